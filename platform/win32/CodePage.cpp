@@ -1,0 +1,249 @@
+#include "platform/win32/CodePage.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+#include "platform/win32/ErrorCodes.h"
+#include "platform/win32/LastError.h"
+
+namespace {
+
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+constexpr char16_t kReplacement = u'\uFFFD';
+
+// The locale name a program gets from setlocale(LC_ALL, "") for LC_CTYPE.
+std::string EnvironmentLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "C";
+}
+
+std::string CharsetOfLocale(const std::string& name) {
+  // A locale that is not installed leaves a program in the C locale, so it gets ASCII too.
+  locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+  std::string charset = nl_langinfo_l(CODESET, locale);
+  freelocale(locale);
+  return charset;
+}
+
+class Converter {
+ public:
+  explicit Converter(std::string charset) : charset_(std::move(charset)) {
+    toWide_ = iconv_open(kUtf16, charset_.c_str());
+    fromWide_ = iconv_open(charset_.c_str(), kUtf16);
+    asciiCompatible_ = Usable() && CheckAsciiCompatible();
+  }
+  ~Converter() {
+    if (toWide_ != kInvalid) iconv_close(toWide_);
+    if (fromWide_ != kInvalid) iconv_close(fromWide_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  bool Usable() const { return toWide_ != kInvalid && fromWide_ != kInvalid; }
+  const std::string& Charset() const { return charset_; }
+
+  std::u16string Widen(const char* input, std::size_t length) {
+    std::u16string out;
+    if (asciiCompatible_ && IsAscii(input, length)) {
+      out.assign(input, input + length);
+      return out;
+    }
+    iconv(toWide_, nullptr, nullptr, nullptr, nullptr);
+    out.resize(length + 4);
+    char* in = const_cast<char*>(input);
+    std::size_t inLeft = length;
+    std::size_t produced = 0;
+    while (inLeft > 0) {
+      char* outPtr = reinterpret_cast<char*>(out.data() + produced);
+      std::size_t outLeft = (out.size() - produced) * sizeof(char16_t);
+      const std::size_t rc = iconv(toWide_, &in, &inLeft, &outPtr, &outLeft);
+      produced = out.size() - outLeft / sizeof(char16_t);
+      if (rc != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+      } else {
+        // Invalid or truncated input: mark it and go on with the next byte.
+        if (produced == out.size()) out.resize(out.size() * 2);
+        out[produced++] = kReplacement;
+        ++in;
+        --inLeft;
+      }
+    }
+    out.resize(produced);
+    return out;
+  }
+
+  std::string Narrow(const char16_t* input, std::size_t length, char defaultChar,
+                     bool& usedDefault) {
+    std::string out;
+    if (asciiCompatible_ && IsAscii(input, length)) {
+      out.assign(input, input + length);
+      return out;
+    }
+    iconv(fromWide_, nullptr, nullptr, nullptr, nullptr);
+    out.resize(length * 4 + 8);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(input));
+    std::size_t inLeft = length * sizeof(char16_t);
+    std::size_t produced = 0;
+    while (inLeft > 0) {
+      char* outPtr = out.data() + produced;
+      std::size_t outLeft = out.size() - produced;
+      const std::size_t rc = iconv(fromWide_, &in, &inLeft, &outPtr, &outLeft);
+      produced = out.size() - outLeft;
+      if (rc != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+        continue;
+      }
+      // No mapping, or a lone surrogate: one default character stands for the whole
+      // character, so a surrogate pair is skipped as one.
+      std::size_t skip = sizeof(char16_t);
+      char16_t unit;
+      std::memcpy(&unit, in, sizeof unit);
+      if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 2 * sizeof(char16_t)) {
+        char16_t next;
+        std::memcpy(&next, in + sizeof unit, sizeof next);
+        if (next >= 0xDC00 && next <= 0xDFFF) skip = 2 * sizeof(char16_t);
+      }
+      if (produced == out.size()) out.resize(out.size() * 2);
+      out[produced++] = defaultChar;
+      usedDefault = true;
+      in += skip;
+      inLeft -= skip;
+    }
+    out.resize(produced);
+    return out;
+  }
+
+ private:
+  static inline const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
+
+  template <typename Char>
+  static bool IsAscii(const Char* input, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+      if (static_cast<std::uint32_t>(static_cast<std::make_unsigned_t<Char>>(input[i])) >= 0x80)
+        return false;
+    }
+    return true;
+  }
+
+  // Every locale character set on Linux is a superset of ASCII, but a fast path that
+  // silently assumed it would corrupt text on one that is not; so it is checked once.
+  bool CheckAsciiCompatible() {
+    char ascii[128];
+    for (int i = 0; i < 128; ++i) ascii[i] = static_cast<char>(i);
+    asciiCompatible_ = false;
+    const std::u16string wide = Widen(ascii, sizeof ascii);
+    if (wide.size() != 128) return false;
+    for (int i = 0; i < 128; ++i) {
+      if (wide[static_cast<std::size_t>(i)] != static_cast<char16_t>(i)) return false;
+    }
+    return true;
+  }
+
+  std::string charset_;
+  iconv_t toWide_;
+  iconv_t fromWide_;
+  bool asciiCompatible_ = false;
+};
+
+// Opening iconv descriptors costs far more than converting a five-byte piece, so they are
+// kept per thread and per code page, and opened again only when the environment's locale
+// changes.
+Converter* ConverterFor(UINT codePage) {
+  if (codePage == CP_UTF8) {
+    thread_local Converter utf8("UTF-8");
+    return utf8.Usable() ? &utf8 : nullptr;
+  }
+  if (codePage != CP_ACP) return nullptr;
+  thread_local std::string cachedLocale;
+  thread_local std::unique_ptr<Converter> ansi;
+  std::string locale = EnvironmentLocaleName();
+  if (!ansi || locale != cachedLocale) {
+    ansi = std::make_unique<Converter>(CharsetOfLocale(locale));
+    cachedLocale = std::move(locale);
+  }
+  return ansi->Usable() ? ansi.get() : nullptr;
+}
+
+template <typename Char>
+bool ResolveLength(const Char* input, int& length) {
+  if (input == nullptr || length < -1) return false;
+  if (length == -1) {
+    std::size_t n = 0;
+    while (input[n] != Char{}) ++n;
+    length = static_cast<int>(n + 1);
+  }
+  return true;
+}
+
+template <typename Char, typename String>
+int CopyOut(const String& converted, Char* output, int outputSize) {
+  const auto needed = static_cast<int>(converted.size());
+  if (outputSize == 0) return needed;
+  if (needed > outputSize) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::memcpy(output, converted.data(), converted.size() * sizeof(Char));
+  return needed;
+}
+
+}  // namespace
+
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr, int cbMultiByte,
+                        char16_t* lpWideCharStr, int cchWideChar) {
+  Converter* converter = ConverterFor(CodePage);
+  if (converter == nullptr || dwFlags != 0 || !ResolveLength(lpMultiByteStr, cbMultiByte) ||
+      cbMultiByte == 0 || cchWideChar < 0 || (cchWideChar > 0 && lpWideCharStr == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  try {
+    return CopyOut(converter->Widen(lpMultiByteStr, static_cast<std::size_t>(cbMultiByte)),
+                   lpWideCharStr, cchWideChar);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideCharStr,
+                        int cchWideChar, char* lpMultiByteStr, int cbMultiByte,
+                        const char* lpDefaultChar, BOOL* lpUsedDefaultChar) {
+  Converter* converter = ConverterFor(CodePage);
+  if (converter == nullptr || dwFlags != 0 || !ResolveLength(lpWideCharStr, cchWideChar) ||
+      cchWideChar == 0 || cbMultiByte < 0 || (cbMultiByte > 0 && lpMultiByteStr == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  try {
+    bool usedDefault = false;
+    const char defaultChar = lpDefaultChar != nullptr ? *lpDefaultChar : '?';
+    const std::string converted = converter->Narrow(
+        lpWideCharStr, static_cast<std::size_t>(cchWideChar), defaultChar, usedDefault);
+    if (lpUsedDefaultChar != nullptr) *lpUsedDefaultChar = usedDefault;
+    return CopyOut(converted, lpMultiByteStr, cbMultiByte);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}
+
+const char* AnsiCodePageName() {
+  Converter* converter = ConverterFor(CP_ACP);
+  return converter != nullptr ? converter->Charset().c_str() : "ANSI_X3.4-1968";
+}

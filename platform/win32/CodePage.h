@@ -1,0 +1,26 @@
+// Conversion between 8-bit code pages and UTF-16: the ANSI code page is the character set of
+// the locale the environment names (LC_ALL, LC_CTYPE, LANG), as a process would get from
+// setlocale(LC_ALL, "") whether or not it called it.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+inline constexpr UINT CP_ACP = 0;
+inline constexpr UINT CP_UTF8 = 65001;
+
+// Both follow the platform's contract: a length of -1 means "NUL-terminated, terminator
+// included"; an output size of 0 asks for the size needed. They return the number of units
+// written (or needed), or 0 with the last error set: 87 for a bad argument, an unsupported
+// code page or flags, 122 when the output is too small. dwFlags must be 0.
+//
+// Bytes that are not valid in the code page become U+FFFD; characters the code page cannot
+// hold become lpDefaultChar's first byte, or "?" when it is null, and set *lpUsedDefaultChar.
+int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr, int cbMultiByte,
+                        char16_t* lpWideCharStr, int cchWideChar);
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideCharStr,
+                        int cchWideChar, char* lpMultiByteStr, int cbMultiByte,
+                        const char* lpDefaultChar, BOOL* lpUsedDefaultChar);
+
+// The iconv name of the ANSI code page for the current environment ("ANSI_X3.4-1968" in the
+// C locale, "UTF-8" in a UTF-8 one).
+const char* AnsiCodePageName();

@@ -1,0 +1,15 @@
+// Message texts for system error codes, looked up in our own message table.
+#pragma once
+
+#include "platform/win32/WinTypes.h"
+
+inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+
+// Only FORMAT_MESSAGE_FROM_SYSTEM is supported, with or without IGNORE_INSERTS (no text of
+// ours has inserts); lpSource and Arguments are unused. The text, ended by CR LF as the
+// platform's are, is cut to nSize - 1 bytes and NUL-terminated. Returns the number of bytes
+// stored, without the NUL, or 0 with the last error set: 317 for a code with no text, 87
+// for a bad buffer or unsupported flags.
+DWORD FormatMessageA(DWORD dwFlags, const void* lpSource, DWORD dwMessageId, DWORD dwLanguageId,
+                     char* lpBuffer, DWORD nSize, void* Arguments);

@@ -1,0 +1,18 @@
+// Test-only controls of the Internet client: not reachable from the program or its users.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace wininet_testing {
+
+// Replaces the connect time-out and the time a request may go without receiving a byte,
+// so a test of a silent server does not wait half a minute. RestoreDefaultTimeouts() restores the normal
+// values.
+void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
+void RestoreDefaultTimeouts();
+
+// How many session and request handles are open, to show that every path closes its own.
+std::size_t OpenHandleCount();
+
+}  // namespace wininet_testing

@@ -1,0 +1,50 @@
+#include "src/Unit1.h"
+
+#include <array>
+#include <string_view>
+
+#include "platform/rtl/Finally.h"
+#include "platform/rtl/OSError.h"
+#include "platform/rtl/Utf8.h"
+#include "platform/win32/CodePage.h"
+#include "platform/wininet/WinInet.h"
+
+namespace {
+
+// Narrowing only the new piece gives the same text as narrowing the whole text again with
+// the piece added, because the text already in PageText came out of the same narrowing;
+// converting the whole text per chunk would make a long page cost quadratic time.
+void AppendPiece(std::string& PageText, std::string_view Piece) {
+  const std::u16string Wide = Utf8Decode(Piece);
+  if (Wide.empty()) return;
+  char Narrow[PieceLength * 4];
+  const int Length =
+      WideCharToMultiByte(CP_ACP, 0, Wide.data(), static_cast<int>(Wide.size()), Narrow,
+                          static_cast<int>(sizeof Narrow), nullptr, nullptr);
+  if (Length == 0) RaiseLastOSError();
+  PageText.append(Narrow, static_cast<std::size_t>(Length));
+}
+
+}  // namespace
+
+void FetchPageText(const std::string& AgentName, const std::string& Url, std::string& PageText) {
+  PageText.clear();
+  HINTERNET Session =
+      InternetOpenA(AgentName.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (Session == nullptr) RaiseLastOSError();
+  Finally CloseSession([&] { InternetCloseHandle(Session); });
+
+  HINTERNET Request = InternetOpenUrlA(Session, Url.c_str(), nullptr, 0, 0, 0);
+  if (Request == nullptr) RaiseLastOSError();
+  Finally CloseRequest([&] { InternetCloseHandle(Request); });
+
+  std::array<char, ChunkSize> Buffer;
+  for (;;) {
+    DWORD Count = 0;
+    if (!InternetReadFile(Request, Buffer.data(), ChunkSize, &Count)) RaiseLastOSError();
+    if (Count == 0) break;
+    std::string_view Chunk(Buffer.data(), Count);
+    Chunk = Chunk.substr(0, Chunk.find('\0'));
+    AppendPiece(PageText, Chunk.substr(0, PieceLength));
+  }
+}

@@ -1,0 +1,193 @@
+#include "tests/support/ScriptedHttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+ReplyStep Send(std::string bytes) { return {ReplyStep::Kind::Send, std::move(bytes), {}, 0}; }
+
+ReplyStep SendTrickle(std::string bytes, std::size_t writeSize, std::chrono::milliseconds delay) {
+  return {ReplyStep::Kind::Send, std::move(bytes), delay, writeSize};
+}
+
+ReplyStep Wait(std::chrono::milliseconds delay) { return {ReplyStep::Kind::Wait, {}, delay, 0}; }
+ReplyStep Close() { return {ReplyStep::Kind::Close, {}, {}, 0}; }
+ReplyStep Reset() { return {ReplyStep::Kind::Reset, {}, {}, 0}; }
+
+std::string HttpResponse(int status, std::string_view body, std::string_view extraHeaders) {
+  std::string response = "HTTP/1.1 " + std::to_string(status) + " Scripted\r\n";
+  response += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  response += extraHeaders;
+  response += "\r\n";
+  response += body;
+  return response;
+}
+
+std::string ChunkedResponse(const std::vector<std::string>& chunks) {
+  std::string response = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  char size[32];
+  for (const std::string& chunk : chunks) {
+    std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+    response += size;
+    response += chunk;
+    response += "\r\n";
+  }
+  response += "0\r\n\r\n";
+  return response;
+}
+
+ScriptedHttpServer::ScriptedHttpServer() {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listenFd_ < 0 || pipe2(wakeFds_, O_CLOEXEC) != 0) throw std::runtime_error("socket");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listenFd_, 16) != 0 ||
+      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot listen on loopback");
+  }
+  port_ = ntohs(address.sin_port);
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+ScriptedHttpServer::~ScriptedHttpServer() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    for (int fd : connections_) shutdown(fd, SHUT_RDWR);
+  }
+  stopped_.notify_all();
+  const char wake = 1;
+  (void)!write(wakeFds_[1], &wake, 1);
+  acceptThread_.join();
+  for (std::thread& worker : workers_) worker.join();
+  close(listenFd_);
+  close(wakeFds_[0]);
+  close(wakeFds_[1]);
+}
+
+void ScriptedHttpServer::Route(const std::string& path, Reply reply) {
+  std::lock_guard lock(mutex_);
+  routes_[path] = std::move(reply);
+}
+
+std::string ScriptedHttpServer::Url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+}
+
+std::vector<std::string> ScriptedHttpServer::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void ScriptedHttpServer::AcceptLoop() {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[1].revents != 0) return;
+    const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    std::lock_guard lock(mutex_);
+    if (stopping_) {
+      close(fd);
+      return;
+    }
+    connections_.push_back(fd);
+    workers_.emplace_back([this, fd] { Serve(fd); });
+  }
+}
+
+bool ScriptedHttpServer::Sleep(std::chrono::milliseconds delay) {
+  std::unique_lock lock(mutex_);
+  return !stopped_.wait_for(lock, delay, [this] { return stopping_; });
+}
+
+bool ScriptedHttpServer::RunStep(int fd, const ReplyStep& step) {
+  switch (step.kind) {
+    case ReplyStep::Kind::Send: {
+      const std::size_t writeSize = step.writeSize == 0 ? step.bytes.size() : step.writeSize;
+      for (std::size_t at = 0; at < step.bytes.size();) {
+        const std::size_t n = std::min(writeSize, step.bytes.size() - at);
+        const ssize_t sent = send(fd, step.bytes.data() + at, n, MSG_NOSIGNAL);
+        if (sent <= 0) return false;
+        at += static_cast<std::size_t>(sent);
+        if (step.delay.count() > 0 && !Sleep(step.delay)) return false;
+      }
+      return true;
+    }
+    case ReplyStep::Kind::Wait:
+      return Sleep(step.delay);
+    case ReplyStep::Kind::Close:
+      shutdown(fd, SHUT_WR);
+      return false;
+    case ReplyStep::Kind::Reset: {
+      linger abortive{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+      return false;
+    }
+  }
+  return false;
+}
+
+void ScriptedHttpServer::Finish(int fd) {
+  std::lock_guard lock(mutex_);
+  connections_.erase(std::find(connections_.begin(), connections_.end(), fd));
+  close(fd);
+}
+
+void ScriptedHttpServer::Serve(int fd) {
+  std::string received;
+  char buffer[4096];
+  for (;;) {
+    std::size_t end;
+    while ((end = received.find("\r\n\r\n")) == std::string::npos) {
+      const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) {
+        Finish(fd);
+        return;
+      }
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    const std::string head = received.substr(0, end + 4);
+    received.erase(0, end + 4);
+    const std::size_t pathStart = head.find(' ') + 1;
+    const std::string path = head.substr(pathStart, head.find(' ', pathStart) - pathStart);
+    Reply reply;
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(head);
+      auto route = routes_.find(path);
+      reply = route != routes_.end() ? route->second : Reply{Send(HttpResponse(404, "missing"))};
+    }
+    for (const ReplyStep& step : reply) {
+      if (!RunStep(fd, step)) {
+        Finish(fd);
+        return;
+      }
+    }
+  }
+}
+
+std::uint16_t RefusedPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot bind on loopback");
+  }
+  // Bound but never listening: the port stays ours, and connections to it are refused.
+  // The socket is left open on purpose, for the life of the test process.
+  return ntohs(address.sin_port);
+}

@@ -1,0 +1,75 @@
+// A loopback HTTP server for tests that answers each request with scripted bytes, so a test
+// can make it misbehave at an exact point: stall, close, reset, or send what no server
+// should.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+struct ReplyStep {
+  enum class Kind { Send, Wait, Close, Reset };
+  Kind kind;
+  std::string bytes;                    // Send
+  std::chrono::milliseconds delay{0};   // Wait; for Send, the pause after each write
+  std::size_t writeSize = 0;            // Send: bytes per write, 0 for one write
+};
+
+using Reply = std::vector<ReplyStep>;
+
+ReplyStep Send(std::string bytes);
+ReplyStep SendTrickle(std::string bytes, std::size_t writeSize, std::chrono::milliseconds delay);
+ReplyStep Wait(std::chrono::milliseconds delay);
+ReplyStep Close();
+ReplyStep Reset();  // an abortive close: the peer sees ECONNRESET
+
+// A complete response with a Content-Length; extraHeaders are lines ending in CR LF.
+std::string HttpResponse(int status, std::string_view body, std::string_view extraHeaders = "");
+// A response whose body is sent in the given chunks of the chunked transfer coding.
+std::string ChunkedResponse(const std::vector<std::string>& chunks);
+
+class ScriptedHttpServer {
+ public:
+  ScriptedHttpServer();  // listens on 127.0.0.1, on a free port
+  ~ScriptedHttpServer();
+  ScriptedHttpServer(const ScriptedHttpServer&) = delete;
+  ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
+
+  // The reply for requests of this path; any other path gets a 404.
+  void Route(const std::string& path, Reply reply);
+
+  std::uint16_t Port() const { return port_; }
+  std::string Url(std::string_view path) const;
+
+  // The request heads received so far, in order, each up to and including its blank line.
+  std::vector<std::string> Requests() const;
+
+ private:
+  void AcceptLoop();
+  void Serve(int fd);
+  void Finish(int fd);  // closes a connection the destructor must no longer touch
+  bool RunStep(int fd, const ReplyStep& step);
+  bool Sleep(std::chrono::milliseconds delay);
+
+  int listenFd_ = -1;
+  int wakeFds_[2] = {-1, -1};
+  std::uint16_t port_ = 0;
+  std::thread acceptThread_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable stopped_;
+  bool stopping_ = false;
+  std::map<std::string, Reply> routes_;
+  std::vector<std::string> requests_;
+  std::vector<int> connections_;
+  std::vector<std::thread> workers_;
+};
+
+// A loopback port nothing listens on, so a connection to it is refused.
+std::uint16_t RefusedPort();

@@ -1,0 +1,77 @@
+#include "tests/support/ScriptedInternet.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/win32/ErrorCodes.h"
+#include "platform/win32/LastError.h"
+#include "platform/wininet/WinInet.h"
+
+namespace {
+
+InternetScript script;
+std::size_t nextRead = 0;
+char sessionHandle, requestHandle;
+
+std::string Show(const char* text) { return text == nullptr ? "null" : "'" + std::string(text) + "'"; }
+
+HINTERNET Fail(DWORD code) {
+  SetLastError(code == InternetScript::kFailWithoutCode ? 0 : code);
+  return nullptr;
+}
+
+}  // namespace
+
+InternetScript& Script() { return script; }
+
+void ResetScript() {
+  script = InternetScript{};
+  nextRead = 0;
+  SetLastError(0);
+}
+
+HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* lpszProxy,
+                        const char* lpszProxyBypass, DWORD dwFlags) {
+  script.calls.push_back("InternetOpenA(" + Show(lpszAgent) + ", " + std::to_string(dwAccessType) +
+                         ", " + Show(lpszProxy) + ", " + Show(lpszProxyBypass) + ", " +
+                         std::to_string(dwFlags) + ")");
+  if (script.openError != 0) return Fail(script.openError);
+  return &sessionHandle;
+}
+
+HINTERNET InternetOpenUrlA(HINTERNET hInternet, const char* lpszUrl, const char* lpszHeaders,
+                           DWORD dwHeadersLength, DWORD dwFlags, DWORD dwContext) {
+  script.calls.push_back(std::string("InternetOpenUrlA(") +
+                         (hInternet == &sessionHandle ? "session" : "?") + ", " + Show(lpszUrl) +
+                         ", " + Show(lpszHeaders) + ", " + std::to_string(dwHeadersLength) + ", " +
+                         std::to_string(dwFlags) + ", " + std::to_string(dwContext) + ")");
+  if (script.openUrlError != 0) return Fail(script.openUrlError);
+  return &requestHandle;
+}
+
+BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRead,
+                      DWORD* lpdwNumberOfBytesRead) {
+  script.calls.push_back(std::string("InternetReadFile(") +
+                         (hFile == &requestHandle ? "request" : "?") + ", " +
+                         std::to_string(dwNumberOfBytesToRead) + ")");
+  const std::size_t index = nextRead++;
+  if (script.failingRead == index) {
+    Fail(script.readError);
+    return false;
+  }
+  const std::string chunk = index < script.reads.size() ? script.reads[index] : "";
+  const std::size_t n = std::min<std::size_t>(chunk.size(), dwNumberOfBytesToRead);
+  std::memcpy(lpBuffer, chunk.data(), n);
+  *lpdwNumberOfBytesRead = static_cast<DWORD>(n);
+  return true;
+}
+
+BOOL InternetCloseHandle(HINTERNET hInternet) {
+  const char* which = hInternet == &sessionHandle ? "session"
+                      : hInternet == &requestHandle ? "request"
+                                                    : "?";
+  script.calls.push_back(std::string("InternetCloseHandle(") + which + ")");
+  // The result must not matter to the caller, so the stand-in reports a failure.
+  SetLastError(ERROR_INVALID_HANDLE);
+  return false;
+}
