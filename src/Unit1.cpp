@@ -48,3 +48,20 @@ void FetchPageText(const std::string& AgentName, const std::string& Url, std::st
     AppendPiece(PageText, Chunk.substr(0, PieceLength));
   }
 }
+
+TForm1* Form1 = nullptr;
+
+const TPublished& TForm1::Published() const {
+  static const TPublished published = TPublished("TForm1")
+                                          .Field("Button1", &TForm1::Button1)
+                                          .Field("Memo1", &TForm1::Memo1)
+                                          .Method("Button1Click", &TForm1::Button1Click);
+  return published;
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+  std::string Text;
+  // A failed fetch raises before the memo is touched, so it keeps what it showed.
+  FetchPageText(AgentText, PageUrl, Text);
+  Memo1->SetText(Text);
+}

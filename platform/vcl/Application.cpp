@@ -1,0 +1,124 @@
+#include "platform/vcl/Application.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Form.h"
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/Peers.h"
+#include "platform/vcl/Resources.h"
+#include "platform/win32/MessageBox.h"
+
+namespace {
+
+TApplication* TheApplication() {
+  // Never destroyed by static destruction: the toolkit's own statics may be gone by then.
+  // Initialize arranges an orderly shutdown at exit instead.
+  static TApplication* application = new TApplication;
+  return application;
+}
+
+std::string ProgramPath() {
+  std::error_code error;
+  const auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("moonpeek") : path.string();
+}
+
+void ShutdownAtExit() {
+  delete Application;
+  Application = nullptr;
+  ShutdownToolkit();
+}
+
+}  // namespace
+
+TApplication* Application = TheApplication();
+
+TApplication::TApplication() : TComponent(nullptr) {
+  Title_ = TitleFromFileName(ProgramPath());
+}
+
+TApplication::~TApplication() { DestroyComponents(); }
+
+std::string TApplication::TitleFromFileName(const std::string& Path) {
+  std::string name = std::filesystem::path(Path).filename().string();
+  name = name.substr(0, name.find('.'));
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+  }
+  return name;
+}
+
+void TApplication::Initialize() {
+  if (ToolkitInitialized()) return;
+  InitializeToolkit(std::filesystem::path(ProgramPath()).filename().string());
+  // Registered after the toolkit's statics exist, so it runs before they are destroyed.
+  std::atexit(ShutdownAtExit);
+  if (const char* const* icon = FindIconResource("MAINICON")) SetApplicationIcon(icon);
+}
+
+void TApplication::LoadForm(TForm& Form) {
+  try {
+    const std::string& className = Form.Published().ClassName();
+    const std::string* description = FindFormResource(className);
+    if (description == nullptr) throw EReadError("no form description for " + className);
+    ReadForm(Form, *description);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "%s: %s\n", Title_.c_str(), e.Message().c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  Form.Loaded();
+  if (MainForm_ == nullptr) MainForm_ = &Form;
+}
+
+int TApplication::StartupShowCommand() {
+  const char* value = std::getenv("STARTUP_SHOW_WINDOW");
+  if (value == nullptr || *value == '\0') return -1;
+  char* end = nullptr;
+  const long command = std::strtol(value, &end, 10);
+  return *end == '\0' ? static_cast<int>(command) : -1;
+}
+
+void TApplication::Run() {
+  if (MainForm_ == nullptr) return;
+  Terminated_ = false;
+  MainForm_->Show(StartupShowCommand());
+  if (!Terminated_) RunMessageLoop();
+}
+
+void TApplication::Terminate() {
+  Terminated_ = true;
+  QuitMessageLoop();
+}
+
+void TApplication::HandleException(TObject* /*Sender*/) {
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    ShowException(e);
+  } catch (...) {
+    ShowException(Exception("An unknown error occurred"));
+  }
+}
+
+void TApplication::ShowException(const std::exception& E) {
+  const auto* ours = dynamic_cast<const Exception*>(&E);
+  std::string text = ours != nullptr ? ours->Message() : E.what();
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  MessageBoxA(MainForm_ != nullptr ? MainForm_->Handle() : nullptr, text.c_str(), Title_.c_str(),
+              MB_OK | MB_ICONSTOP);
+}
+
+void TApplication::FormClosed(TForm* Form) {
+  if (Form == MainForm_) Terminate();
+}
+
+void TApplication::FormDestroyed(TForm* Form) {
+  if (Form == MainForm_) MainForm_ = nullptr;
+}

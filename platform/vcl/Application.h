@@ -1,0 +1,60 @@
+// The application object: brings up the toolkit, creates the forms from their
+// descriptions, runs the message loop and reports errors that escape event handlers.
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include "platform/vcl/Classes.h"
+
+class TForm;
+
+class TApplication : public TComponent {
+ public:
+  TApplication();
+  ~TApplication() override;
+
+  void Initialize();
+
+  // Creates a form of class T owned by the application, stores it in Reference and reads
+  // its description; the first form created becomes the main form. A description that
+  // cannot be read ends the program with exit code 1 and says why on standard error.
+  template <typename T>
+  void CreateForm(T*& Reference) {
+    T* form = new T(this);
+    Reference = form;
+    LoadForm(*form);
+  }
+
+  // Shows the main form as the start-up information says and dispatches messages until
+  // the main form closes.
+  void Run();
+  void Terminate();
+
+  // The program file's name as the system names it, without folder, cut at the first
+  // period, every letter after the first in lower case.
+  const std::string& Title() const { return Title_; }
+  void SetTitle(std::string Value) { Title_ = std::move(Value); }
+  TForm* MainForm() const { return MainForm_; }
+
+  // Shows the exception in flight in the default error report; the loop then goes on.
+  void HandleException(TObject* Sender);
+  void ShowException(const std::exception& E);
+
+  // The show command a launcher passed (STARTUP_SHOW_WINDOW), or -1.
+  static int StartupShowCommand();
+  static std::string TitleFromFileName(const std::string& Path);
+
+  // For TForm: its window closed, or it is going away.
+  void FormClosed(TForm* Form);
+  void FormDestroyed(TForm* Form);
+
+ private:
+  void LoadForm(TForm& Form);
+
+  std::string Title_;
+  TForm* MainForm_ = nullptr;
+  bool Terminated_ = false;
+};
+
+extern TApplication* Application;

@@ -1,0 +1,231 @@
+// The one place where the window framework meets Qt Widgets.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QWidget>
+
+#include <string>
+
+#include "platform/vcl/Peers.h"
+#include "platform/win32/CodePage.h"
+
+namespace {
+
+QString FromAnsi(const std::string& text) {
+  if (text.empty()) return {};
+  const int needed =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::u16string wide(static_cast<std::size_t>(needed), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), needed);
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+std::string ToAnsi(const QString& text) {
+  if (text.isEmpty()) return {};
+  const auto* wide = reinterpret_cast<const char16_t*>(text.utf16());
+  const int length = static_cast<int>(text.size());
+  const int needed = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), needed, nullptr, nullptr);
+  return out;
+}
+
+QColor ToQColor(TColor color, const QPalette& palette) {
+  switch (static_cast<std::uint32_t>(color)) {
+    case static_cast<std::uint32_t>(clBtnFace):
+      return palette.color(QPalette::Button);
+    case static_cast<std::uint32_t>(clWindowText):
+      return palette.color(QPalette::WindowText);
+    case static_cast<std::uint32_t>(clWindow):
+      return palette.color(QPalette::Base);
+    default:
+      return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+  }
+}
+
+// A peer owns its widget unless the widget's parent went first: Qt deletes children with
+// their parent, and the QPointer then reads null.
+template <typename Base, typename Widget>
+class WidgetPeer : public Base {
+ public:
+  explicit WidgetPeer(Widget* widget) : widget_(widget) {}
+  ~WidgetPeer() override { delete widget_.data(); }
+
+  void SetBounds(int Left, int Top, int Width, int Height) override {
+    widget_->setGeometry(Left, Top, Width, Height);
+  }
+  void SetParent(TControlPeer* Parent) override {
+    widget_->setParent(Parent != nullptr ? static_cast<QWidget*>(Parent->Handle()) : nullptr);
+    widget_->show();
+  }
+  void SetFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
+  bool Focused() const override { return widget_->hasFocus(); }
+  void* Handle() const override { return widget_.data(); }
+
+ protected:
+  QPointer<Widget> widget_;
+};
+
+class ButtonPeer : public WidgetPeer<TButtonPeer, QPushButton> {
+ public:
+  explicit ButtonPeer(std::function<void()> onClick) : WidgetPeer(new QPushButton) {
+    widget_->setFocusPolicy(Qt::StrongFocus);
+    // Enter presses the focused button, as well as Space.
+    widget_->setAutoDefault(true);
+    QObject::connect(widget_.data(), &QPushButton::clicked, [onClick] { onClick(); });
+  }
+  void SetCaption(const std::string& Caption) override { widget_->setText(FromAnsi(Caption)); }
+};
+
+class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
+ public:
+  MemoPeer() : WidgetPeer(new QPlainTextEdit) {
+    widget_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    widget_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    widget_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    widget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    widget_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    widget_->setLineWidth(1);
+    widget_->setTabChangesFocus(true);
+  }
+
+  std::string Text() const override {
+    QString text = widget_->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    return ToAnsi(text);
+  }
+
+  void SetText(const std::string& Text) override {
+    QString text = FromAnsi(Text);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (text == widget_->toPlainText()) return;
+    widget_->setPlainText(text);
+  }
+};
+
+class FormWindow : public QWidget {
+ public:
+  explicit FormWindow(std::function<void()> onClosed) : onClosed_(std::move(onClosed)) {}
+
+  // The framework's Width and Height are the outer frame's; a window manager's frame is
+  // known only once the window is shown.
+  void SetOuterBounds(int left, int top, int width, int height) {
+    outer_ = QRect(left, top, width, height);
+    ApplyOuterBounds();
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && !isMaximized() && !isMinimized()) ApplyOuterBounds();
+  }
+  void closeEvent(QCloseEvent* event) override {
+    QWidget::closeEvent(event);
+    if (event->isAccepted() && onClosed_) onClosed_();
+  }
+
+ private:
+  void ApplyOuterBounds() {
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    move(outer_.topLeft());
+    resize(outer_.width() - frameExtra.width(), outer_.height() - frameExtra.height());
+  }
+
+  std::function<void()> onClosed_;
+  QRect outer_;
+};
+
+class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
+ public:
+  explicit FormPeer(std::function<void()> onClosed)
+      : WidgetPeer(new FormWindow(std::move(onClosed))) {
+    widget_->setAttribute(Qt::WA_DeleteOnClose, false);
+  }
+
+  void SetBounds(int Left, int Top, int Width, int Height) override {
+    widget_->SetOuterBounds(Left, Top, Width, Height);
+  }
+  void SetCaption(const std::string& Caption) override {
+    widget_->setWindowTitle(FromAnsi(Caption));
+  }
+  void SetColor(TColor Color) override {
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::Window, ToQColor(Color, QApplication::palette()));
+    widget_->setPalette(palette);
+    widget_->setAutoFillBackground(true);
+  }
+  void SetFont(const TFont& Font) override {
+    QFont font(QString::fromStdString(Font.Name));
+    font.setPixelSize(Font.Height < 0 ? -Font.Height : Font.Height);
+    font.setBold((Font.Style & fsBold) != 0);
+    font.setItalic((Font.Style & fsItalic) != 0);
+    font.setUnderline((Font.Style & fsUnderline) != 0);
+    font.setStrikeOut((Font.Style & fsStrikeOut) != 0);
+    widget_->setFont(font);
+    QPalette palette = widget_->palette();
+    palette.setColor(QPalette::WindowText, ToQColor(Font.Color, QApplication::palette()));
+    widget_->setPalette(palette);
+  }
+  void SetTabOrder(const std::vector<TControlPeer*>& Order) override {
+    for (std::size_t i = 1; i < Order.size(); ++i) {
+      QWidget::setTabOrder(static_cast<QWidget*>(Order[i - 1]->Handle()),
+                           static_cast<QWidget*>(Order[i]->Handle()));
+    }
+  }
+  void Show(int ShowCommand) override {
+    if (ShowCommand == SW_SHOWMAXIMIZED) {
+      widget_->showMaximized();
+    } else if (ShowCommand == SW_SHOWMINNOACTIVE) {
+      widget_->setAttribute(Qt::WA_ShowWithoutActivating, true);
+      widget_->showMinimized();
+    } else {
+      widget_->show();
+    }
+  }
+  void Close() override { widget_->close(); }
+};
+
+// QApplication keeps references to its argc and argv for its whole life.
+int toolkitArgc = 1;
+std::string toolkitProgramName;
+char* toolkitArgv[2] = {nullptr, nullptr};
+QApplication* toolkitApplication = nullptr;
+
+}  // namespace
+
+std::unique_ptr<TButtonPeer> CreateButtonPeer(std::function<void()> OnClick) {
+  return std::make_unique<ButtonPeer>(std::move(OnClick));
+}
+
+std::unique_ptr<TMemoPeer> CreateMemoPeer() { return std::make_unique<MemoPeer>(); }
+
+std::unique_ptr<TFormPeer> CreateFormPeer(std::function<void()> OnClosed) {
+  return std::make_unique<FormPeer>(std::move(OnClosed));
+}
+
+void InitializeToolkit(const std::string& ProgramName) {
+  if (toolkitApplication != nullptr) return;
+  toolkitProgramName = ProgramName;
+  toolkitArgv[0] = toolkitProgramName.data();
+  toolkitApplication = new QApplication(toolkitArgc, toolkitArgv);
+  // The framework ends the program when its main form closes, not when the last window
+  // does: a message box outliving the form must not keep the program alive, and one
+  // closing must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+bool ToolkitInitialized() { return toolkitApplication != nullptr; }
+
+void SetApplicationIcon(const char* const* Xpm) { QApplication::setWindowIcon(QPixmap(Xpm)); }
+
+void RunMessageLoop() { QApplication::exec(); }
+
+void QuitMessageLoop() { QApplication::quit(); }
+
+void ShutdownToolkit() {
+  delete toolkitApplication;
+  toolkitApplication = nullptr;
+}

@@ -1,0 +1,65 @@
+#include "platform/win32/MessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <string>
+
+#include "platform/win32/CodePage.h"
+
+namespace {
+
+QString FromAnsi(const char* text) {
+  if (text == nullptr || *text == '\0') return {};
+  const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+  std::u16string wide(static_cast<std::size_t>(needed), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size() - 1));
+}
+
+class CopyableMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->matches(QKeySequence::Copy)) {
+      QGuiApplication::clipboard()->setText(AsPlainText());
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+
+ private:
+  // The platform's layout of a copied message box, which bug reports and scripts expect.
+  QString AsPlainText() const {
+    const QString rule = QStringLiteral("---------------------------\r\n");
+    QString buttonsLine;
+    for (QAbstractButton* button : buttons()) {
+      buttonsLine += button->text().remove(QLatin1Char('&')) + QStringLiteral("   ");
+    }
+    QString body = text();
+    body.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    return rule + windowTitle() + QStringLiteral("\r\n") + rule + body + QStringLiteral("\r\n") +
+           rule + buttonsLine + QStringLiteral("\r\n") + rule;
+  }
+};
+
+}  // namespace
+
+int MessageBoxA(void* hWnd, const char* lpText, const char* lpCaption, UINT uType) {
+  QString text = FromAnsi(lpText);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  const QMessageBox::Icon icon =
+      (uType & 0xF0) == MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::NoIcon;
+  CopyableMessageBox box(icon, FromAnsi(lpCaption), text, QMessageBox::Ok,
+                         static_cast<QWidget*>(hWnd));
+  box.setTextFormat(Qt::PlainText);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+  return IDOK;
+}
