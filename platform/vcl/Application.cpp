@@ -29,11 +29,7 @@ std::string ProgramPath() {
   return error ? std::string("moonpeek") : path.string();
 }
 
-void ShutdownAtExit() {
-  delete Application;
-  Application = nullptr;
-  ShutdownToolkit();
-}
+void FinalizeAtExit() { TApplication::Finalize(); }
 
 }  // namespace
 
@@ -57,8 +53,6 @@ std::string TApplication::TitleFromFileName(const std::string& Path) {
 void TApplication::Initialize() {
   if (ToolkitInitialized()) return;
   InitializeToolkit(std::filesystem::path(ProgramPath()).filename().string());
-  // Registered after the toolkit's statics exist, so it runs before they are destroyed.
-  std::atexit(ShutdownAtExit);
   if (const char* const* icon = FindIconResource("MAINICON")) SetApplicationIcon(icon);
 }
 
@@ -90,6 +84,16 @@ void TApplication::Run() {
   Terminated_ = false;
   MainForm_->Show(StartupShowCommand());
   if (!Terminated_) RunMessageLoop();
+  // Registered now, after the toolkit has made every static it makes on the way, so at
+  // exit it runs before they are destroyed: exit handlers run newest first.
+  static const bool registered = std::atexit(FinalizeAtExit) == 0;
+  static_cast<void>(registered);
+}
+
+void TApplication::Finalize() {
+  delete Application;
+  Application = nullptr;
+  ShutdownToolkit();
 }
 
 void TApplication::Terminate() {

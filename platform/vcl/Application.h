@@ -15,6 +15,9 @@ class TApplication : public TComponent {
   ~TApplication() override;
 
   void Initialize();
+  // Destroys the application object with its forms, then the toolkit. Runs at exit once
+  // Run has returned; a program that never calls Run calls it itself.
+  static void Finalize();
 
   // Creates a form of class T owned by the application, stores it in Reference and reads
   // its description; the first form created becomes the main form. A description that

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# End to end, as a user would: the built program on a real X display (Xvfb), its fixed
+# page served by nginx and reached through the proxy setting, Button1 clicked with
+# xdotool, the memo's text read back through the clipboard, and the window closed as a
+# window manager closes it.
+#   window_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL
+set -euo pipefail
+program=$1
+close_tool=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/desktop.sh"
+
+PROGRAM_PID=""
+cleanup() {
+  if [[ -n "$PROGRAM_PID" ]]; then kill "$PROGRAM_PID" 2>/dev/null || true; fi
+  stop_nginx
+  stop_xvfb
+  rm -rf "$WORK_DIR"
+}
+trap cleanup EXIT
+make_work_dir
+
+# Two chunks: the first starts with "Phase", the second with "Луна", whose second letter
+# the five-byte cut splits, so only "Лу" of it is shown.
+mkdir -p "$WORK_DIR/site/moon"
+{
+  printf 'Phase'
+  head -c 8092 /dev/zero | tr '\0' '.'
+  printf 'Луна and more'
+} >"$WORK_DIR/site/moon/where.html"
+expected='PhaseЛу'
+
+start_nginx_on_free_port "$WORK_DIR/site"
+start_xvfb
+
+env -u no_proxy -u NO_PROXY LC_ALL=C.UTF-8 "http_proxy=http://127.0.0.1:$NGINX_PORT" \
+  "$program" &
+PROGRAM_PID=$!
+
+window=$(wait_for_window Form1) || { echo "FAIL: the window did not appear" >&2; exit 1; }
+text=$(press_button_and_copy_memo "$window") || { echo "FAIL: no text came back" >&2; exit 1; }
+if [[ "$text" != "$expected" ]]; then
+  echo "FAIL: Memo1 reads '$text', expected '$expected'" >&2
+  exit 1
+fi
+echo "Memo1 reads '$text'"
+
+"$close_tool" "$window"
+status=0
+for ((i = 0; i < 100; i++)); do
+  if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if kill -0 "$PROGRAM_PID" 2>/dev/null; then
+  echo "FAIL: the program did not end when its window was closed" >&2
+  exit 1
+fi
+wait "$PROGRAM_PID" || status=$?
+PROGRAM_PID=""
+if ((status != 0)); then
+  echo "FAIL: exit code $status" >&2
+  exit 1
+fi
+echo "closed with exit code 0"

@@ -1,0 +1,280 @@
+// The window framework on its own: ownership, the form-description reader, the error
+// report and the start-up show command, with a small form class of the tests' own.
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Exception.h"
+#include "platform/vcl/Application.h"
+#include "platform/vcl/Button.h"
+#include "platform/vcl/Form.h"
+#include "platform/vcl/FormReader.h"
+#include "platform/vcl/Memo.h"
+#include "platform/vcl/Resources.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/EnvScope.h"
+#include "tests/support/MessageBoxWatch.h"
+
+namespace {
+
+using testing::HasSubstr;
+
+class TTestForm : public TForm {
+ public:
+  using TForm::TForm;
+  TButton* OkButton = nullptr;
+  TMemo* Notes = nullptr;
+  int clicks = 0;
+  void OkButtonClick(TObject*) { ++clicks; }
+  const TPublished& Published() const override {
+    static const TPublished published = TPublished("TTestForm")
+                                            .Field("OkButton", &TTestForm::OkButton)
+                                            .Field("Notes", &TTestForm::Notes)
+                                            .Method("OkButtonClick", &TTestForm::OkButtonClick);
+    return published;
+  }
+};
+
+const char* const kGoodForm = R"(object TestForm: TTestForm
+  Left = 10
+  Top = -20
+  Width = 300
+  Height = 200
+  Caption = 'It''s a test'
+  Font.Style = [fsBold, fsItalic]
+  object OkButton: TButton
+    Caption = 'OK'
+    TabOrder = 0
+    OnClick = OkButtonClick
+  end
+  object Notes: TMemo
+    TabOrder = 1
+  end
+end
+)";
+
+const TFormResource testFormResource("TTestForm", kGoodForm);
+
+TEST(TComponent, TheOwnerDestroysWhatItOwnsOnce) {
+  int destroyed = 0;
+  struct Counted : TComponent {
+    Counted(TComponent* owner, int& count) : TComponent(owner), count_(count) {}
+    ~Counted() override { ++count_; }
+    int& count_;
+  };
+  auto* owner = new TComponent(nullptr);
+  auto* first = new Counted(owner, destroyed);
+  new Counted(first, destroyed);  // owned by an owned component
+  auto* early = new Counted(owner, destroyed);
+  delete early;  // leaves its owner's list
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(owner->Components().size(), 1u);
+  delete owner;
+  EXPECT_EQ(destroyed, 3);
+}
+
+TEST(FormReader, ReadsValuesOfEveryKindAndBindsFieldsAndEvents) {
+  auto* form = new TTestForm(Application);
+  ReadForm(*form, kGoodForm);
+  EXPECT_EQ(form->Name(), "TestForm");
+  EXPECT_EQ(form->Caption(), "It's a test");
+  EXPECT_EQ(form->Top(), -20);
+  EXPECT_EQ(form->Font().Style, fsBold | fsItalic);
+  ASSERT_NE(form->OkButton, nullptr);
+  ASSERT_NE(form->Notes, nullptr);
+  EXPECT_EQ(form->OkButton->Caption(), "OK");
+  EXPECT_EQ(form->OkButton->Parent(), form);
+  form->OkButton->Click();
+  EXPECT_EQ(form->clicks, 1);
+  delete form;
+}
+
+struct BadFormCase {
+  const char* name;
+  std::string text;
+  std::vector<std::string> saysWhere;  // what the message must name
+  friend void PrintTo(const BadFormCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FormReaderErrors : public testing::TestWithParam<BadFormCase> {};
+
+TEST_P(FormReaderErrors, SayWhichLineObjectAndProperty) {
+  auto* form = new TTestForm(Application);
+  try {
+    ReadForm(*form, GetParam().text);
+    ADD_FAILURE() << "read without an error";
+  } catch (const EReadError& e) {
+    for (const std::string& part : GetParam().saysWhere) EXPECT_THAT(e.Message(), HasSubstr(part));
+  }
+  delete form;
+}
+
+const std::string kHead = "object TestForm: TTestForm\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptions, FormReaderErrors,
+    testing::Values(
+        BadFormCase{"UnknownProperty", kHead + "  Colour = clBtnFace\nend\n",
+                    {"line 2", "TestForm.Colour", "does not exist"}},
+        BadFormCase{"UnknownClass",
+                    kHead + "  object OkButton: TCheckBox\n  end\nend\n",
+                    {"line 2", "OkButton", "TCheckBox"}},
+        BadFormCase{"UnknownMethod",
+                    kHead + "  object OkButton: TButton\n    OnClick = Nothing\n  end\nend\n",
+                    {"line 3", "OkButton.OnClick", "Nothing"}},
+        BadFormCase{"NoSuchField", kHead + "  object Other: TButton\n  end\nend\n",
+                    {"line 2", "Other", "published field"}},
+        BadFormCase{"FieldOfAnotherClass", kHead + "  object OkButton: TMemo\n  end\nend\n",
+                    {"line 2", "OkButton"}},
+        BadFormCase{"StringForAnInteger", kHead + "  Width = 'wide'\nend\n",
+                    {"line 2", "TestForm.Width", "integer"}},
+        BadFormCase{"UnterminatedString", kHead + "  Caption = 'open\nend\n",
+                    {"line 2", "TestForm.Caption", "malformed"}},
+        BadFormCase{"BadSet", kHead + "  Font.Style = [fsBold,]\nend\n",
+                    {"line 2", "TestForm.Font.Style", "malformed"}},
+        BadFormCase{"UnknownFontStyle", kHead + "  Font.Style = [fsShiny]\nend\n",
+                    {"line 2", "TestForm.Font.Style", "fsShiny"}},
+        BadFormCase{"UnknownColour", kHead + "  Color = clPlaid\nend\n",
+                    {"line 2", "TestForm.Color", "colour"}},
+        BadFormCase{"NotAPropertyLine", kHead + "  Width 300\nend\n", {"line 2", "TestForm"}},
+        BadFormCase{"MissingEnd", kHead + "  Width = 300\n", {"TestForm", "'end' is missing"}},
+        BadFormCase{"TextAfterEnd", kHead + "end\nobject X: TButton\nend\n", {"line 3"}},
+        BadFormCase{"WrongFormClass", "object TestForm: TForm1\nend\n",
+                    {"line 1", "TestForm", "TForm1"}},
+        BadFormCase{"Empty", "", {"empty"}}),
+    CaseName());
+
+TEST(FormReaderDeathTest, ABadDescriptionEndsStartUpWithExitCode1) {
+  class TBrokenForm : public TForm {
+   public:
+    using TForm::TForm;
+    const TPublished& Published() const override {
+      static const TPublished published("TBrokenForm");
+      return published;
+    }
+  };
+  RegisterFormResource("TBrokenForm", "object Broken: TBrokenForm\n  Widht = 3\nend\n");
+  TBrokenForm* form = nullptr;
+  EXPECT_EXIT(Application->CreateForm(form), testing::ExitedWithCode(1),
+              "line 2, Broken.Widht: the property does not exist");
+}
+
+struct TitleCase {
+  const char* name;
+  const char* path;
+  const char* title;
+  friend void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ApplicationTitle : public testing::TestWithParam<TitleCase> {};
+
+TEST_P(ApplicationTitle, ComesFromTheProgramFile) {
+  EXPECT_EQ(TApplication::TitleFromFileName(GetParam().path), GetParam().title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ApplicationTitle,
+    testing::Values(TitleCase{"Plain", "/usr/bin/moonpeek", "moonpeek"},
+                    TitleCase{"CutAtTheFirstPeriod", "/opt/Project1.exe", "Project1"},
+                    TitleCase{"LowerCaseAfterTheFirst", "/opt/MOON.Peek.bin", "Moon"},
+                    TitleCase{"FirstLetterKept", "moonPeek", "moonpeek"},
+                    TitleCase{"LeadingPeriod", "/home/u/.hidden", ""}),
+    CaseName());
+
+TEST(ApplicationTitle, IsThatOfTheRunningProgram) {
+  EXPECT_EQ(Application->Title(), "vcl_tests");
+}
+
+struct ReportCase {
+  const char* name;
+  std::string message;
+  QString shown;
+  friend void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ErrorReport : public testing::TestWithParam<ReportCase> {};
+
+TEST_P(ErrorReport, ShowsTheMessageWithAClosingPeriodWhereItLacksOne) {
+  const SeenMessageBox box =
+      WatchMessageBox([&] { Application->ShowException(Exception(GetParam().message)); });
+  ASSERT_TRUE(box.shown);
+  EXPECT_EQ(box.text, GetParam().shown);
+  EXPECT_EQ(box.title, "vcl_tests");
+  EXPECT_TRUE(box.stopIcon);
+  EXPECT_EQ(box.buttons, QStringList{"OK"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorReport,
+    testing::Values(ReportCase{"EndsInALetter", "It broke", "It broke."},
+                    ReportCase{"EndsInADigit", "Code 42", "Code 42."},
+                    ReportCase{"EndsInAPeriod", "Done.", "Done."},
+                    ReportCase{"EndsInALineBreak", "Two\r\nlines\r\n", "Two\nlines\n"},
+                    ReportCase{"EndsInASpace", "Spaced ", "Spaced "},
+                    ReportCase{"EndsInAComma", "Comma,", "Comma,"},
+                    ReportCase{"Empty", "", ""}),
+    CaseName());
+
+TEST(ErrorReport, AnExceptionFromAHandlerIsReportedAndOtherTypesToo) {
+  auto* form = new TTestForm(Application);
+  ReadForm(*form, kGoodForm);
+  struct Thrower : TObject {
+    void Throw(TObject*) { throw std::runtime_error("not ours"); }
+  } thrower;
+  form->OkButton->OnClick = TNotifyEvent(&thrower, &Thrower::Throw);
+  const SeenMessageBox box = WatchMessageBox([&] { form->OkButton->Click(); });
+  EXPECT_TRUE(box.shown);
+  EXPECT_EQ(box.text, "not ours.");
+  delete form;
+}
+
+TEST(ErrorReport, CtrlCCopiesTheBoxAsPlainText) {
+  const SeenMessageBox box =
+      WatchMessageBox([] { Application->ShowException(Exception("Line one\r\nline two")); });
+  EXPECT_EQ(box.copied,
+            "---------------------------\r\nvcl_tests\r\n---------------------------\r\n"
+            "Line one\r\nline two.\r\n---------------------------\r\nOK   \r\n"
+            "---------------------------\r\n");
+}
+
+struct ShowCase {
+  const char* name;
+  const char* command;
+  Qt::WindowStates state;
+  friend void PrintTo(const ShowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StartupShowCommand : public testing::TestWithParam<ShowCase> {};
+
+TEST_P(StartupShowCommand, ShowsTheMainFormAsTheLauncherAsked) {
+  EnvScope show("STARTUP_SHOW_WINDOW", GetParam().command);
+  TTestForm* form = nullptr;
+  Application->CreateForm(form);
+  ASSERT_EQ(Application->MainForm(), form);
+  Qt::WindowStates state;
+  bool visible = false;
+  QTimer::singleShot(50, [&] {
+    auto* window = static_cast<QWidget*>(form->Handle());
+    state = window->windowState();
+    visible = window->isVisible();
+    form->Close();  // closing the main form ends the loop
+  });
+  Application->Run();
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(state, GetParam().state);
+  delete form;
+  EXPECT_EQ(Application->MainForm(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, StartupShowCommand,
+    testing::Values(ShowCase{"Maximised", "3", Qt::WindowMaximized},
+                    ShowCase{"Minimised", "7", Qt::WindowMinimized},
+                    ShowCase{"Normal", "1", Qt::WindowNoState},
+                    ShowCase{"NotANumber", "max", Qt::WindowNoState},
+                    ShowCase{"Unset", nullptr, Qt::WindowNoState}),
+    CaseName());
+
+}  // namespace

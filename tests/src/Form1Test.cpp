@@ -1,0 +1,160 @@
+// The main form as the program builds it, pressed through the toolkit as a user would,
+// fetching from a loopback server that the proxy setting routes PageUrl to.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/vcl/Application.h"
+#include "platform/wininet/InternetTesting.h"
+#include "src/Unit1.h"
+#include "tests/support/EnvScope.h"
+#include "tests/support/MessageBoxWatch.h"
+#include "tests/support/ScriptedHttpServer.h"
+
+namespace {
+
+class Form1Test : public testing::Test {
+ protected:
+  void SetUp() override {
+    Application->CreateForm(Form1);
+    Form1->Show();
+    window_ = static_cast<QWidget*>(Form1->Handle());
+    button_ = static_cast<QPushButton*>(Form1->Button1->Handle());
+    memo_ = static_cast<QPlainTextEdit*>(Form1->Memo1->Handle());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+  }
+  void TearDown() override {
+    delete Form1;
+    Form1 = nullptr;
+    EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
+  }
+
+  void RoutePage(Reply reply) { server_.Route(PageUrl, std::move(reply)); }
+  void Press() { QTest::mouseClick(button_, Qt::LeftButton); }
+
+  LocaleScope locale_{"C.UTF-8"};
+  NoProxyScope noProxy_;
+  EnvScope noProxyList_{"no_proxy", nullptr};
+  ScriptedHttpServer server_;
+  // The proxy variable is how the system routes the program's fixed URL to a test server.
+  EnvScope proxy_{"http_proxy", server_.Url("").c_str()};
+  QWidget* window_ = nullptr;
+  QPushButton* button_ = nullptr;
+  QPlainTextEdit* memo_ = nullptr;
+};
+
+TEST_F(Form1Test, IsLaidOutAsItsDescriptionSays) {
+  EXPECT_EQ(window_->windowTitle(), "Form1");
+  EXPECT_EQ(window_->frameGeometry(), QRect(192, 166, 870, 640));
+  EXPECT_EQ(button_->geometry(), QRect(192, 160, 75, 25));
+  EXPECT_EQ(button_->text(), "Button1");
+  EXPECT_EQ(memo_->geometry(), QRect(376, 88, 265, 185));
+  EXPECT_EQ(window_->palette().color(QPalette::Window),
+            QApplication::palette().color(QPalette::Button));
+  EXPECT_EQ(window_->palette().color(QPalette::WindowText),
+            QApplication::palette().color(QPalette::WindowText));
+  EXPECT_EQ(window_->font().family(), "MS Sans Serif");
+  EXPECT_EQ(window_->font().pixelSize(), 11);
+  EXPECT_FALSE(window_->font().bold());
+  EXPECT_EQ(button_->font().pixelSize(), 11);
+  EXPECT_EQ(memo_->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_EQ(memo_->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(memo_->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_FALSE(memo_->isReadOnly());
+  EXPECT_FALSE(window_->windowIcon().isNull());
+  EXPECT_EQ(window_->windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
+}
+
+TEST_F(Form1Test, TabMovesTheFocusInTabOrderAndIsNotTypedIntoTheMemo) {
+  window_->activateWindow();
+  button_->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), memo_);
+  QTest::keyClick(memo_, Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), button_);
+  EXPECT_EQ(Form1->Memo1->Text(), "");
+  QTest::keyClick(button_, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(QApplication::focusWidget(), memo_);
+}
+
+TEST_F(Form1Test, TheMemoStartsEmptyAndTakesTypingWithLineBreaks) {
+  EXPECT_EQ(Form1->Memo1->Text(), "");
+  QTest::keyClicks(memo_, "full");
+  QTest::keyClick(memo_, Qt::Key_Return);
+  QTest::keyClicks(memo_, "moon");
+  EXPECT_EQ(Form1->Memo1->Text(), "full\r\nmoon");
+}
+
+TEST_F(Form1Test, ResizingTheWindowMovesAndSizesNothing) {
+  for (QSize size : {QSize(300, 200), QSize(1200, 900)}) {
+    window_->resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(button_->geometry(), QRect(192, 160, 75, 25));
+    EXPECT_EQ(memo_->geometry(), QRect(376, 88, 265, 185));
+  }
+}
+
+TEST_F(Form1Test, APressFetchesThePageAndShowsItsExcerpt) {
+  RoutePage({Send(HttpResponse(200, std::string("\xc3\xa9t\xc3\xa9 ") + std::string(9000, '-') +
+                                        "Moon!"))});
+  Press();
+  EXPECT_EQ(Form1->Memo1->Text(), "\xc3\xa9t\xc3\xa9-----");
+  const auto requests = server_.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_THAT(requests[0], testing::StartsWith("GET http://localhost/moon/where.html HTTP/1.1"));
+  EXPECT_THAT(requests[0], testing::HasSubstr("User-Agent: My Own Client\r\n"));
+}
+
+TEST_F(Form1Test, EachPressReplacesWhatTheBoxHeldTypedTextIncluded) {
+  RoutePage({Send(HttpResponse(200, "first"))});
+  Press();
+  EXPECT_EQ(Form1->Memo1->Text(), "first");
+  QTest::keyClicks(memo_, " typed");
+  RoutePage({Send(HttpResponse(200, "second"))});
+  QTest::keyClick(button_, Qt::Key_Space);  // Space presses the focused button too
+  EXPECT_EQ(Form1->Memo1->Text(), "secon");
+  RoutePage({Send(HttpResponse(200, ""))});
+  QTest::keyClick(button_, Qt::Key_Return);
+  EXPECT_EQ(Form1->Memo1->Text(), "");
+  EXPECT_EQ(server_.Requests().size(), 3u);
+}
+
+TEST_F(Form1Test, TheSameTextAgainLeavesTheBoxUntouched) {
+  RoutePage({Send(HttpResponse(200, "same"))});
+  Press();
+  memo_->moveCursor(QTextCursor::Start);
+  const int revision = memo_->document()->revision();
+  Press();
+  EXPECT_EQ(memo_->document()->revision(), revision);
+  EXPECT_EQ(memo_->textCursor().position(), 0);
+}
+
+TEST_F(Form1Test, AFailedFetchShowsTheErrorReportAndKeepsTheBox) {
+  RoutePage({Send(HttpResponse(200, "kept"))});
+  Press();
+  EnvScope refused("http_proxy", ("http://127.0.0.1:" + std::to_string(RefusedPort())).c_str());
+  const SeenMessageBox box = WatchMessageBox([&] { Press(); });
+  ASSERT_TRUE(box.shown);
+  EXPECT_EQ(box.title, QString::fromStdString(Application->Title()));
+  EXPECT_TRUE(box.stopIcon);
+  EXPECT_EQ(box.text,
+            "System Error.  Code: 12029.\nA connection with the server could not be made.");
+  EXPECT_EQ(Form1->Memo1->Text(), "kept");
+  EXPECT_TRUE(window_->isVisible());
+}
+
+TEST_F(Form1Test, AfterAnErrorTheWindowTakesAnotherTry) {
+  RoutePage({Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nshort"), Close()});
+  const SeenMessageBox box = WatchMessageBox([&] { Press(); });
+  ASSERT_TRUE(box.shown);
+  EXPECT_THAT(box.text.toStdString(), testing::StartsWith("System Error.  Code: 12030.\n"));
+  EXPECT_EQ(Form1->Memo1->Text(), "");
+  RoutePage({Send(HttpResponse(200, "again"))});
+  Press();
+  EXPECT_EQ(Form1->Memo1->Text(), "again");
+}
+
+}  // namespace
