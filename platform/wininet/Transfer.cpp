@@ -20,8 +20,9 @@ namespace {
 constexpr long kReceiveBufferSize = CURL_MAX_READ_SIZE;
 constexpr long kMaxRedirects = 10;
 // A header block past this size is not a reply any server means to send; refusing it keeps
-// memory bounded.
-constexpr std::size_t kMaxHeaderBlock = 1 << 20;
+// memory bounded. It stays below libcurl's own limit (300 KiB in recent versions), which
+// would end the transfer with an error that reads as a broken connection.
+constexpr std::size_t kMaxHeaderBlock = 256 * 1024;
 
 void GlobalInitOnce() {
   static std::once_flag once;

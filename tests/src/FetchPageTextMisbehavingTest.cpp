@@ -1,0 +1,138 @@
+// FetchPageText against servers that misbehave at every point of a reply: each ends in the
+// right error (or succeeds), with exactly the pieces that arrived before it, and no
+// Internet handle left open.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Exception.h"
+#include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/InternetTesting.h"
+#include "src/Unit1.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/EnvScope.h"
+#include "tests/support/ScriptedHttpServer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two full chunks of 8097 bytes, starting "AAAAA" and "BBBBB", then `tail`.
+std::string TwoChunksAnd(const std::string& tail) {
+  return std::string(8097, 'A') + std::string(8097, 'B') + tail;
+}
+
+struct MisbehaviourCase {
+  const char* name;
+  std::map<std::string, Reply> routes;  // "/page" is fetched
+  DWORD code;                           // 0: the fetch succeeds
+  std::string text;
+  friend void PrintTo(const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Misbehaving : public testing::TestWithParam<MisbehaviourCase> {
+ protected:
+  void SetUp() override { wininet_testing::SetTimeouts(5000ms, 1000ms); }
+  void TearDown() override {
+    wininet_testing::RestoreDefaultTimeouts();
+    EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
+  }
+
+  LocaleScope locale_{"C.UTF-8"};
+  NoProxyScope noProxy_;
+  ScriptedHttpServer server_;
+};
+
+TEST_P(Misbehaving, EndsWithTheRightErrorAndThePiecesBeforeIt) {
+  for (const auto& [path, reply] : GetParam().routes) {
+    std::string routed = path;
+    const std::string port = "{port}";
+    if (auto at = routed.find(port); at != std::string::npos) {
+      routed.replace(at, port.size(), std::to_string(server_.Port()));
+    }
+    Reply fixed = reply;
+    for (ReplyStep& step : fixed) {
+      for (auto at = step.bytes.find(port); at != std::string::npos; at = step.bytes.find(port)) {
+        step.bytes.replace(at, port.size(), std::to_string(server_.Port()));
+      }
+    }
+    server_.Route(routed, fixed);
+  }
+  std::string text = "stale";
+  DWORD code = 0;
+  try {
+    FetchPageText(AgentText, server_.Url("/page"), text);
+  } catch (const EOSError& e) {
+    code = e.ErrorCode();
+    EXPECT_THAT(e.Message(), testing::StartsWith("System Error.  Code: " +
+                                                 std::to_string(GetParam().code) + ".\r\n"));
+  }
+  EXPECT_EQ(code, GetParam().code);
+  EXPECT_EQ(text, GetParam().text);
+}
+
+const std::string kHeadOfTwoChunksAndTail =
+    "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(2 * 8097 + 1000) + "\r\n\r\n";
+
+std::string Redirect(const std::string& location) {
+  return HttpResponse(302, "", "Location: " + location + "\r\n");
+}
+
+std::string HugeHeaderBlock() {
+  std::string response = "HTTP/1.1 200 OK\r\n";
+  while (response.size() <= (1u << 20) + 1000) {
+    response += "X-Filler: " + std::string(1000, 'f') + "\r\n";
+  }
+  return response + "Content-Length: 2\r\n\r\nok";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, Misbehaving,
+    testing::Values(
+        MisbehaviourCase{"ClosedBeforeAnyReply", {{"/page", {Close()}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
+        MisbehaviourCase{"ResetInTheHeaders",
+                         {{"/page", {Send("HTTP/1.1 200 OK\r\nContent-Le"), Wait(100ms), Reset()}}},
+                         ERROR_INTERNET_CONNECTION_RESET, ""},
+        MisbehaviourCase{"ResetInTheBody",
+                         {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("CCCCCC")),
+                                     Wait(200ms), Reset()}}},
+                         ERROR_INTERNET_CONNECTION_RESET, "AAAAABBBBBCCCCC"},
+        MisbehaviourCase{"BodyShorterThanItsLength",
+                         {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("")), Close()}}},
+                         ERROR_INTERNET_CONNECTION_ABORTED, "AAAAABBBBB"},
+        MisbehaviourCase{"BrokenChunkedEncoding",
+                         {{"/page", {Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                          "3\r\nabc\r\nnot-a-size\r\n"),
+                                     Close()}}},
+                         ERROR_INTERNET_CONNECTION_ABORTED, "abc"},
+        MisbehaviourCase{"NotHttpAtAll", {{"/page", {Send("SSH-2.0-OpenSSH_9.2\r\n"), Close()}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
+        MisbehaviourCase{"HeaderBlockOverOneMebibyte", {{"/page", {Send(HugeHeaderBlock())}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
+        MisbehaviourCase{"RedirectLoop",
+                         {{"/page", {Send(Redirect("/loop"))}}, {"/loop", {Send(Redirect("/page"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED, ""},
+        MisbehaviourCase{"RedirectToFile", {{"/page", {Send(Redirect("file:///etc/passwd"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED, ""},
+        MisbehaviourCase{"RedirectToAnotherScheme",
+                         {{"/page", {Send(Redirect("ftp://127.0.0.1:{port}/x"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED, ""},
+        MisbehaviourCase{"RedirectToAnUnresolvableHost",
+                         {{"/page", {Send(Redirect("http://moon.invalid/where.html"))}}},
+                         ERROR_INTERNET_NAME_NOT_RESOLVED, ""},
+        MisbehaviourCase{"SilentBeforeTheHeaders", {{"/page", {Wait(10s)}}},
+                         ERROR_INTERNET_TIMEOUT, ""},
+        MisbehaviourCase{"SilentInTheBody",
+                         {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("")), Wait(10s)}}},
+                         ERROR_INTERNET_TIMEOUT, "AAAAABBBBB"},
+        MisbehaviourCase{"TricklingOneBytePerWrite",
+                         {{"/page", {SendTrickle(HttpResponse(200, "slow but sure"), 1, 1ms)}}},
+                         0, "slow "},
+        MisbehaviourCase{"RedirectsWithinTheLimit",
+                         {{"/page", {Send(Redirect("/2"))}},
+                          {"/2", {Send(Redirect("http://127.0.0.1:{port}/3"))}},
+                          {"/3", {Send(HttpResponse(200, "arrived"))}}},
+                         0, "arriv"}),
+    CaseName());
+
+}  // namespace
