@@ -15,10 +15,12 @@
 namespace wininet {
 namespace {
 
-// libcurl's largest receive buffer. Its 16 KiB default costs a round through the transfer
-// loop per 16 KiB; this keeps a fast download as fast as curl's own tool.
-constexpr long kReceiveBufferSize = CURL_MAX_READ_SIZE;
+// libcurl's 16 KiB default receive buffer costs a round through the transfer loop per
+// 16 KiB, which shows against curl's own tool on a fast download; larger buffers gain
+// little more and cost memory, since up to two of them may be staged.
+constexpr long kReceiveBufferSize = 128 * 1024;
 constexpr long kMaxRedirects = 10;
+constexpr std::size_t kMaxStaged = 2 * static_cast<std::size_t>(kReceiveBufferSize);
 // A header block past this size is not a reply any server means to send; refusing it keeps
 // memory bounded. It stays below libcurl's own limit (300 KiB in recent versions), which
 // would end the transfer with an error that reads as a broken connection.
@@ -79,11 +81,15 @@ struct Transfer::Impl {
   // The caller's buffer for the read in progress; body bytes go straight into it.
   char* target = nullptr;
   std::size_t targetLeft = 0;
-  // What one delivery of libcurl brought beyond the caller's buffer. While it holds unread
-  // bytes the transfer is paused, so it never holds more than one delivery.
+  // What libcurl delivered beyond the caller's buffer, read from stagedPos on.
   std::vector<char> staged;
   std::size_t stagedPos = 0;
   bool paused = false;
+
+  // The receive time-out counts from the later of the connection and the last byte; before
+  // the connection, libcurl's connect time-out applies.
+  std::chrono::steady_clock::time_point lastByte;
+  bool connected = false;
 
   bool finished = false;
   CURLcode result = CURLE_OK;
@@ -141,6 +147,7 @@ struct Transfer::Impl {
       self.lastBlockRedirects = redirects;
       if (self.blockStatus >= 200 && !redirects) self.headersDone = true;
     }
+    self.lastByte = std::chrono::steady_clock::now();
     self.blockBytes += length;
     if (self.blockBytes > kMaxHeaderBlock) {
       self.abortReason = ERROR_HTTP_INVALID_SERVER_RESPONSE;
@@ -152,25 +159,49 @@ struct Transfer::Impl {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& self = *static_cast<Impl*>(user);
     const std::size_t length = size * count;
-    if (self.stagedPos < self.staged.size()) {
+    // Only a safety valve: the transfer is driven only while the caller's buffer is not
+    // full and nothing is staged, and one turn of the loop reads one receive buffer, so
+    // staging holds at most about that much. Pausing on every delivery instead would make
+    // libcurl copy what it holds back again each time it is unpaused.
+    if (self.staged.size() - self.stagedPos + length > kMaxStaged) {
       self.paused = true;
       return CURL_WRITEFUNC_PAUSE;
     }
     self.headersDone = true;
+    self.lastByte = std::chrono::steady_clock::now();
     const std::size_t direct = std::min(length, self.targetLeft);
     if (direct > 0) {
       std::memcpy(self.target, data, direct);
       self.target += direct;
       self.targetLeft -= direct;
     }
-    try {
-      self.staged.assign(data + direct, data + length);
-    } catch (...) {
-      self.abortReason = ERROR_NOT_ENOUGH_MEMORY;
-      return 0;
+    if (direct < length) {
+      try {
+        self.staged.insert(self.staged.end(), data + direct, data + length);
+      } catch (...) {
+        self.abortReason = ERROR_NOT_ENOUGH_MEMORY;
+        return 0;
+      }
     }
-    self.stagedPos = 0;
     return length;
+  }
+
+  // libcurl calls this at least once a second while a transfer waits, so silence is noticed.
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& self = *static_cast<Impl*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    if (!self.connected) {
+      curl_off_t connectTime = 0;
+      curl_easy_getinfo(self.easy, CURLINFO_CONNECT_TIME_T, &connectTime);
+      if (connectTime == 0) return 0;
+      self.connected = true;
+      self.lastByte = now;
+    }
+    if (now - self.lastByte > self.timeouts.receive) {
+      self.abortReason = ERROR_INTERNET_TIMEOUT;
+      return 1;
+    }
+    return 0;
   }
 
   DWORD Setup() {
@@ -188,10 +219,8 @@ struct Transfer::Impl {
       if (grown == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
       headers = grown;
     }
-    staged.reserve(static_cast<std::size_t>(kReceiveBufferSize));
+    staged.reserve(kMaxStaged);
 
-    const long receiveSeconds =
-        std::max<long>(1, static_cast<long>((timeouts.receive.count() + 999) / 1000));
     bool ok = true;
     auto set = [&](CURLoption option, auto value) {
       ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
@@ -210,9 +239,9 @@ struct Transfer::Impl {
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-    // Below one byte a second for the whole period counts as silence.
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, receiveSeconds);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &Impl::OnProgress);
+    set(CURLOPT_XFERINFODATA, this);
     set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
     set(CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
     set(CURLOPT_HEADERDATA, this);
@@ -243,7 +272,7 @@ struct Transfer::Impl {
       }
       if (finished || enough()) break;
       // Waits for the socket, or for libcurl's next timer when that comes sooner.
-      if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+      if (curl_multi_poll(multi, nullptr, 0, 250, nullptr) != CURLM_OK) {
         Abort(ERROR_INTERNET_INTERNAL_ERROR);
         return;
       }
@@ -343,8 +372,10 @@ DWORD Transfer::Read(char* buffer, DWORD toRead, DWORD& read) {
     self.stagedPos = 0;
   }
   if (self.targetLeft > 0 && self.paused) {
-    // Unpausing hands over what libcurl held back, through OnBody, before it returns.
+    // Unpausing hands over what libcurl held back, through OnBody, before it returns. The
+    // time the transfer stood paused was the caller's, not the server's silence.
     self.paused = false;
+    self.lastByte = std::chrono::steady_clock::now();
     if (curl_easy_pause(self.easy, CURLPAUSE_CONT) != CURLE_OK) {
       self.Abort(ERROR_INTERNET_INTERNAL_ERROR);
     }
