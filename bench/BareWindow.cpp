@@ -1,6 +1,9 @@
-// A bare Qt window of moonpeek's size, to compare start-up against. Built twice: alone,
-// and linked with libcurl as moonpeek is.
+// A bare Qt window of moonpeek's size, to compare start-up against. Built three ways:
+// alone; linked with libcurl as moonpeek is; and with libcurl and the same two controls,
+// a push button and a QPlainTextEdit, which is what the toolkit itself needs for the form.
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QWidget>
 
 #ifdef BARE_WINDOW_WITH_CURL
@@ -17,6 +20,12 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setWindowTitle("Form1");
   window.setGeometry(192, 166, 870, 640);
+#ifdef BARE_WINDOW_WITH_CONTROLS
+  auto* button = new QPushButton("Button1", &window);
+  button->setGeometry(192, 160, 75, 25);
+  auto* memo = new QPlainTextEdit(&window);
+  memo->setGeometry(376, 88, 265, 185);
+#endif
   window.show();
   return QApplication::exec();
 }

@@ -39,11 +39,40 @@ void SettleWindow(QWidget* window) {
   QApplication::processEvents();
 }
 
+bool HasWordLongerThan(const QString& text, qsizetype limit) {
+  qsizetype run = 0;
+  for (QChar c : text) {
+    run = c.isSpace() ? 0 : run + 1;
+    if (run > limit) return true;
+  }
+  return false;
+}
+
+// The same text in a bare QPlainTextEdit of the memo's size, in a process of its own so
+// that neither measurement reuses memory the other freed. It wraps as the memo does.
+int MeasureBare() {
+  std::string text;
+  FetchPageText(AgentText, PageUrl, text);
+  const QString wide = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QPlainTextEdit bare;
+  bare.setGeometry(0, 0, 265, 185);
+  if (HasWordLongerThan(wide, 4096)) bare.setWordWrapMode(QTextOption::WrapAnywhere);
+  bare.show();
+  SettleWindow(&bare);
+  const long before = RssKiB();
+  bare.setPlainText(wide);
+  SettleWindow(&bare);
+  std::printf("{\"bare_growth_kib\": %ld}\n", RssKiB() - before);
+  std::fflush(stdout);
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   Application->Initialize();
+  if (argc > 2 && std::string(argv[2]) == "bare") return MeasureBare();
   Application->CreateForm(Form1);
   Form1->Show();
   auto* window = static_cast<QWidget*>(Form1->Handle());
@@ -51,6 +80,7 @@ int main(int argc, char** argv) {
   if (!QTest::qWaitForWindowExposed(window)) return 1;
   SettleWindow(window);
   const long rssBefore = RssKiB();
+  long rssAfterFirst = 0;
 
   std::printf("{\"rounds\": [");
   std::string text;
@@ -67,22 +97,12 @@ int main(int argc, char** argv) {
     QTest::mouseClick(button, Qt::LeftButton);
     SettleWindow(window);
     const double pressSeconds = pressTimer.nsecsElapsed() / 1e9;
+    if (round == 0) rssAfterFirst = RssKiB();
     std::printf("%s{\"fetch\": %.6f, \"press\": %.6f}", round ? ", " : "", fetchSeconds,
                 pressSeconds);
   }
-  const long rssForm = RssKiB();
-
-  // The same text in a bare QPlainTextEdit of the same size, for what Qt itself needs.
-  QPlainTextEdit bare;
-  bare.setGeometry(0, 0, 265, 185);
-  bare.show();
-  SettleWindow(&bare);
-  const long rssBareBefore = RssKiB();
-  bare.setPlainText(QString::fromStdString(text));
-  SettleWindow(&bare);
-  const long rssBare = RssKiB();
-  std::printf("], \"text_chars\": %zu, \"form_growth_kib\": %ld, \"bare_growth_kib\": %ld}\n",
-              text.size(), rssForm - rssBefore, rssBare - rssBareBefore);
+  std::printf("], \"text_chars\": %zu, \"form_growth_kib\": %ld}\n", text.size(),
+              rssAfterFirst - rssBefore);
   std::fflush(stdout);
   std::_Exit(0);
 }

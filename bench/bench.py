@@ -211,30 +211,38 @@ def main():
             return float(out.stdout.strip())
         programs = {'moonpeek': os.path.join(build, 'src', 'moonpeek'),
                     'curl': os.path.join(build, 'bench', 'bare-window-curl'),
-                    'bare': os.path.join(build, 'bench', 'bare-window')}
+                    'bare': os.path.join(build, 'bench', 'bare-window'),
+                    'controls': os.path.join(build, 'bench', 'bare-window-controls')}
         for p in programs.values():
             mapped(p)  # warm the page cache
-        to_curl, to_bare = [], []
+        to_curl, to_bare, to_controls = [], [], []
         for _ in range(max(15, rounds)):
             m = mapped(programs['moonpeek'])
             c = mapped(programs['curl'])
             b = mapped(programs['bare'])
+            k = mapped(programs['controls'])
             to_curl.append(m / c)
             to_bare.append(m / b)
+            to_controls.append(m / k)
         t = summary(to_curl)
         results.append(('4. Start-up: moonpeek / bare Qt window with libcurl', fmt(t),
                         'at most 1.10', t[0] <= 1.10))
         results.append(('   moonpeek / bare Qt window without libcurl', fmt(summary(to_bare)),
                         '(reported)', None))
+        results.append(('   moonpeek / bare Qt window with libcurl and the same two controls',
+                        fmt(summary(to_controls)), '(reported)', None))
 
         # 5. Press to text, and the window's memory for the text.
         press = os.path.join(build, 'bench', 'press-bench')
         for label, port in (('line breaks in the pieces', nginx.ports[1]),
                             ('one line of ~660,000 characters', nginx.ports[2])):
             penv = dict(xenv, http_proxy='http://127.0.0.1:%d' % port)
-            out = subprocess.run([press, '3'], check=True, env=penv, capture_output=True,
+            out = subprocess.run([press, '7'], check=True, env=penv, capture_output=True,
                                  text=True)
             data = json.loads(out.stdout)
+            out = subprocess.run([press, '1', 'bare'], check=True, env=penv, capture_output=True,
+                                 text=True)
+            data.update(json.loads(out.stdout))
             extra = [r['press'] - r['fetch'] for r in data['rounds']]
             t = summary(extra)
             results.append((f'5. Press to text minus the fetch, 1 GiB, {label}', fmt(t, ' s'),
