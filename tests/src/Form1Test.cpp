@@ -132,6 +132,16 @@ TEST_F(Form1Test, TheSameTextAgainLeavesTheBoxUntouched) {
   EXPECT_EQ(memo_->textCursor().position(), 0);
 }
 
+TEST_F(Form1Test, AVeryLongWordIsBrokenAnywhereOtherTextAtWordBoundaries) {
+  // Qt's word-then-anywhere wrapping is quadratic in a word's length: a long line of a big
+  // page would freeze the window for many seconds.
+  Form1->Memo1->SetText(std::string(100'000, 'm'));
+  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
+  EXPECT_EQ(Form1->Memo1->Text().size(), 100'000u);
+  Form1->Memo1->SetText("where is the moon tonight");
+  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
 TEST_F(Form1Test, AFailedFetchShowsTheErrorReportAndKeepsTheBox) {
   RoutePage({Send(HttpResponse(200, "kept"))});
   Press();
