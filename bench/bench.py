@@ -195,9 +195,10 @@ def main():
                         f'{large / 1024:.1f} MiB, grows {growth:.2f} MiB', 'at most 2 MiB',
                         growth <= 2))
 
-        # 3. Linear cost.
+        # 3. Linear cost. A 128 MiB transfer takes well under a tenth of a second here, so
+        # this comparison gets three times the rounds to steady its median.
         ratios = []
-        for _ in range(rounds):
+        for _ in range(3 * rounds):
             f128 = fetch_seconds(fetch, url['128m'], env)
             c128 = curl_seconds(url['128m'], env)
             f1g = fetch_seconds(fetch, url['1g'], env)
