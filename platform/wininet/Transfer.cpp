@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -133,8 +134,13 @@ struct Transfer::Impl {
     const std::size_t length = size * count;
     const std::string_view line(data, length);
     if (line.starts_with("HTTP/")) {
+      // The line is not NUL-terminated: parse within it.
       const std::size_t space = line.find(' ');
-      self.blockStatus = space == std::string_view::npos ? 0 : std::atol(data + space + 1);
+      long status = 0;
+      if (space != std::string_view::npos) {
+        std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+      }
+      self.blockStatus = status;
       self.blockHasLocation = false;
       self.blockBytes = 0;
     } else if (StartsWithNoCase(line, "location:")) {
