@@ -4,6 +4,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QWidget>
 
@@ -140,20 +142,38 @@ class FormWindow : public QWidget {
     QWidget::showEvent(event);
     if (!event->spontaneous() && !isMaximized() && !isMinimized()) ApplyOuterBounds();
   }
+  // A window manager adds its frame after the window is shown; once the frame is known,
+  // the window is sized again so that the frame, not the client area, has the size asked.
+  void moveEvent(QMoveEvent* event) override {
+    QWidget::moveEvent(event);
+    FollowFrame();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    FollowFrame();
+  }
   void closeEvent(QCloseEvent* event) override {
     QWidget::closeEvent(event);
     if (event->isAccepted() && onClosed_) onClosed_();
   }
 
  private:
+  QSize FrameExtra() const { return frameGeometry().size() - geometry().size(); }
+
   void ApplyOuterBounds() {
-    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    appliedExtra_ = FrameExtra();
     move(outer_.topLeft());
-    resize(outer_.width() - frameExtra.width(), outer_.height() - frameExtra.height());
+    resize(outer_.width() - appliedExtra_.width(), outer_.height() - appliedExtra_.height());
+  }
+
+  void FollowFrame() {
+    if (!isVisible() || windowState() != Qt::WindowNoState) return;
+    if (FrameExtra() != appliedExtra_) ApplyOuterBounds();
   }
 
   std::function<void()> onClosed_;
   QRect outer_;
+  QSize appliedExtra_;
 };
 
 class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Under a real window manager (openbox, on Xvfb) the window's outer frame, title bar and
+# borders included, stands at (192, 166) and measures 870 x 640; the client area is what is
+# left inside the frame.
+#   window_frame_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL
+set -euo pipefail
+program=$1
+close_tool=$2
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/lib/desktop.sh"
+
+PROGRAM_PID=""
+WM_PID=""
+cleanup() {
+  if [[ -n "$PROGRAM_PID" ]]; then kill "$PROGRAM_PID" 2>/dev/null || true; fi
+  if [[ -n "$WM_PID" ]]; then kill "$WM_PID" 2>/dev/null || true; fi
+  stop_xvfb
+  rm -rf "$WORK_DIR"
+}
+trap cleanup EXIT
+make_work_dir
+start_xvfb
+openbox >"$WORK_DIR/openbox.log" 2>&1 &
+WM_PID=$!
+for ((i = 0; i < 50; i++)); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
+  sleep 0.1
+done
+
+"$program" &
+PROGRAM_PID=$!
+window=$(wait_for_window Form1) || { echo "FAIL: the window did not appear" >&2; exit 1; }
+
+outer=""
+for ((i = 0; i < 50; i++)); do
+  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
+  if [[ -n "$extents" ]]; then
+    IFS=, read -r left right top bottom <<<"$extents"
+    x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
+    y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
+    w=$(xwininfo -id "$window" | sed -n 's/.*Width: *//p')
+    h=$(xwininfo -id "$window" | sed -n 's/.*Height: *//p')
+    outer="$((x - left)),$((y - top)) $((w + left + right))x$((h + top + bottom))"
+    if [[ "$outer" == "192,166 870x640" ]]; then break; fi
+  fi
+  sleep 0.1
+done
+if [[ "$outer" != "192,166 870x640" ]]; then
+  echo "FAIL: the outer frame is '$outer', expected '192,166 870x640'" >&2
+  exit 1
+fi
+echo "outer frame $outer (frame extents $extents)"
+
+"$close_tool" "$window"
+status=0
+wait "$PROGRAM_PID" || status=$?
+PROGRAM_PID=""
+if ((status != 0)); then
+  echo "FAIL: exit code $status" >&2
+  exit 1
+fi
+echo "closed with exit code 0"
