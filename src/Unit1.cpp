@@ -18,9 +18,8 @@ void AppendPiece(std::string& PageText, std::string_view Piece) {
   const std::u16string Wide = Utf8Decode(Piece);
   if (Wide.empty()) return;
   char Narrow[PieceLength * 4];
-  const int Length =
-      WideCharToMultiByte(CP_ACP, 0, Wide.data(), static_cast<int>(Wide.size()), Narrow,
-                          static_cast<int>(sizeof Narrow), nullptr, nullptr);
+  const int Length = WideCharToMultiByte(CP_ACP, 0, Wide.data(), static_cast<int>(Wide.size()),
+                                         Narrow, static_cast<int>(sizeof Narrow), nullptr, nullptr);
   if (Length == 0) RaiseLastOSError();
   PageText.append(Narrow, static_cast<std::size_t>(Length));
 }

@@ -8,8 +8,8 @@
 
 std::string SysErrorMessage(DWORD Code) {
   char buffer[256];
-  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                nullptr, Code, 0, buffer, sizeof buffer, nullptr);
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                Code, 0, buffer, sizeof buffer, nullptr);
   // Compared as unsigned bytes: letters of the code page above 0x7F must stay.
   while (length > 0) {
     const auto last = static_cast<unsigned char>(buffer[length - 1]);

@@ -5,7 +5,7 @@
 namespace {
 
 struct Lead {
-  int continuations;     // -1: not a lead byte
+  int continuations;       // -1: not a lead byte
   std::uint8_t low, high;  // the range of the first continuation byte
   char32_t bits;
 };

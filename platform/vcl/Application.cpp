@@ -35,9 +35,7 @@ void FinalizeAtExit() { TApplication::Finalize(); }
 
 TApplication* Application = TheApplication();
 
-TApplication::TApplication() : TComponent(nullptr) {
-  Title_ = TitleFromFileName(ProgramPath());
-}
+TApplication::TApplication() : TComponent(nullptr) { Title_ = TitleFromFileName(ProgramPath()); }
 
 TApplication::~TApplication() { DestroyComponents(); }
 

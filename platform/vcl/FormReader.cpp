@@ -134,7 +134,8 @@ class Parser {
     TObjectNode node;
     node.Line = lineNumber;
     node.Name = std::string(Trim(line.substr(0, colon)));
-    node.ClassName = colon == std::string_view::npos ? "" : std::string(Trim(line.substr(colon + 1)));
+    node.ClassName =
+        colon == std::string_view::npos ? "" : std::string(Trim(line.substr(colon + 1)));
     if (!IsIdentifier(node.Name) || !IsIdentifier(node.ClassName)) {
       Fail(lineNumber, "", "'object Name: TClass' is expected");
     }
@@ -198,7 +199,8 @@ void ReadForm(TForm& Form, const std::string& Text) {
       Fail(child.Line, child.Name, "a component of this name exists already");
     }
     TControl* control = CreateControlOfClass(child.ClassName, &Form);
-    if (control == nullptr) Fail(child.Line, child.Name, "the class " + child.ClassName + " is unknown");
+    if (control == nullptr)
+      Fail(child.Line, child.Name, "the class " + child.ClassName + " is unknown");
     control->SetName(child.Name);
     control->SetParent(&Form);
     if (!published.BindField(Form, child.Name, control)) {

@@ -12,16 +12,20 @@ struct Named {
 };
 
 constexpr Named<TColor> kColors[] = {
-    {"clBlack", clBlack},   {"clWhite", clWhite},       {"clBtnFace", clBtnFace},
+    {"clBlack", clBlack},   {"clWhite", clWhite},           {"clBtnFace", clBtnFace},
     {"clWindow", clWindow}, {"clWindowText", clWindowText},
 };
 
 constexpr Named<int> kCharsets[] = {
-    {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", DEFAULT_CHARSET}, {"SYMBOL_CHARSET", 2},
+    {"ANSI_CHARSET", 0},
+    {"DEFAULT_CHARSET", DEFAULT_CHARSET},
+    {"SYMBOL_CHARSET", 2},
 };
 
 constexpr Named<TFontStyles> kStyles[] = {
-    {"fsBold", fsBold}, {"fsItalic", fsItalic}, {"fsUnderline", fsUnderline},
+    {"fsBold", fsBold},
+    {"fsItalic", fsItalic},
+    {"fsUnderline", fsUnderline},
     {"fsStrikeOut", fsStrikeOut},
 };
 

@@ -1,10 +1,10 @@
 // The one place where the window framework meets Qt Widgets.
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QMoveEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QWidget>

@@ -7,8 +7,8 @@
 namespace wininet_testing {
 
 // Replaces the connect time-out and the time a request may go without receiving a byte,
-// so a test of a silent server does not wait half a minute. RestoreDefaultTimeouts() restores the normal
-// values.
+// so a test of a silent server does not wait half a minute. RestoreDefaultTimeouts() restores the
+// normal values.
 void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
 void RestoreDefaultTimeouts();
 

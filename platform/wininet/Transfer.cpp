@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -297,8 +297,7 @@ struct Transfer::Impl {
       case CURLE_UNSUPPORTED_PROTOCOL:
         // Schemes are checked before the request, so libcurl only says this of a redirect
         // to a scheme we refuse, or of a reply that is not HTTP.
-        return lastBlockRedirects ? ERROR_HTTP_REDIRECT_FAILED
-                                  : ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        return lastBlockRedirects ? ERROR_HTTP_REDIRECT_FAILED : ERROR_HTTP_INVALID_SERVER_RESPONSE;
       case CURLE_COULDNT_RESOLVE_HOST:
       case CURLE_COULDNT_RESOLVE_PROXY:
         return ERROR_INTERNET_NAME_NOT_RESOLVED;

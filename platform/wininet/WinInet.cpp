@@ -141,9 +141,8 @@ HINTERNET InternetOpenUrlA(HINTERNET hInternet, const char* lpszUrl, const char*
     return nullptr;
   }
   try {
-    auto transfer =
-        std::make_shared<Transfer>(owner.session, lpszUrl,
-                                   SplitHeaderLines(lpszHeaders, dwHeadersLength), CurrentTimeouts());
+    auto transfer = std::make_shared<Transfer>(
+        owner.session, lpszUrl, SplitHeaderLines(lpszHeaders, dwHeadersLength), CurrentTimeouts());
     if (const DWORD error = transfer->Open()) {
       transfer.reset();
       SetLastError(error);

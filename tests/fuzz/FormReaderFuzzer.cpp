@@ -9,12 +9,13 @@ namespace {
 
 void Convert(const TObjectNode& node) {
   for (const TPropertyNode& property : node.Properties) {
-    for (auto convert : {+[](const TValue& v) { return static_cast<long long>(AsInteger(v)); },
-                         +[](const TValue& v) { return static_cast<long long>(AsColor(v)); },
-                         +[](const TValue& v) { return static_cast<long long>(AsCharset(v)); },
-                         +[](const TValue& v) { return static_cast<long long>(AsFontStyles(v)); },
-                         +[](const TValue& v) { return static_cast<long long>(AsBoolean(v)); },
-                         +[](const TValue& v) { return static_cast<long long>(AsString(v).size()); }}) {
+    for (auto convert :
+         {+[](const TValue& v) { return static_cast<long long>(AsInteger(v)); },
+          +[](const TValue& v) { return static_cast<long long>(AsColor(v)); },
+          +[](const TValue& v) { return static_cast<long long>(AsCharset(v)); },
+          +[](const TValue& v) { return static_cast<long long>(AsFontStyles(v)); },
+          +[](const TValue& v) { return static_cast<long long>(AsBoolean(v)); },
+          +[](const TValue& v) { return static_cast<long long>(AsString(v).size()); }}) {
       try {
         convert(property.Value);
       } catch (const EPropertyError&) {

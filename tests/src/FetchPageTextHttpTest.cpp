@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FetchHttp, ChunksDoNotDependOnHowTheServerWrites) {
   // The same body, whether written at once or in odd-sized pieces, gives the same text.
   const std::string body = NumberedBody(3, 100);
-  server_.Route("/trickle", {SendTrickle(HttpResponse(200, body), 3001, std::chrono::milliseconds(1))});
+  server_.Route("/trickle",
+                {SendTrickle(HttpResponse(200, body), 3001, std::chrono::milliseconds(1))});
   EXPECT_EQ(FetchOk("/trickle"), "0....1....2....");
 }
 

@@ -63,8 +63,9 @@ TEST_P(Misbehaving, EndsWithTheRightErrorAndThePiecesBeforeIt) {
     FetchPageText(AgentText, server_.Url("/page"), text);
   } catch (const EOSError& e) {
     code = e.ErrorCode();
-    EXPECT_THAT(e.Message(), testing::StartsWith("System Error.  Code: " +
-                                                 std::to_string(GetParam().code) + ".\r\n"));
+    EXPECT_THAT(
+        e.Message(),
+        testing::StartsWith("System Error.  Code: " + std::to_string(GetParam().code) + ".\r\n"));
   }
   EXPECT_EQ(code, GetParam().code);
   EXPECT_EQ(text, GetParam().text);
@@ -88,51 +89,70 @@ std::string HugeHeaderBlock() {
 INSTANTIATE_TEST_SUITE_P(
     Servers, Misbehaving,
     testing::Values(
-        MisbehaviourCase{"ClosedBeforeAnyReply", {{"/page", {Close()}}},
-                         ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
+        MisbehaviourCase{
+            "ClosedBeforeAnyReply", {{"/page", {Close()}}}, ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
         MisbehaviourCase{"ResetInTheHeaders",
                          {{"/page", {Send("HTTP/1.1 200 OK\r\nContent-Le"), Wait(100ms), Reset()}}},
-                         ERROR_INTERNET_CONNECTION_RESET, ""},
-        MisbehaviourCase{"ResetInTheBody",
-                         {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("CCCCCC")),
-                                     Wait(200ms), Reset()}}},
-                         ERROR_INTERNET_CONNECTION_RESET, "AAAAABBBBBCCCCC"},
+                         ERROR_INTERNET_CONNECTION_RESET,
+                         ""},
+        MisbehaviourCase{
+            "ResetInTheBody",
+            {{"/page",
+              {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("CCCCCC")), Wait(200ms), Reset()}}},
+            ERROR_INTERNET_CONNECTION_RESET,
+            "AAAAABBBBBCCCCC"},
         MisbehaviourCase{"BodyShorterThanItsLength",
                          {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("")), Close()}}},
-                         ERROR_INTERNET_CONNECTION_ABORTED, "AAAAABBBBB"},
+                         ERROR_INTERNET_CONNECTION_ABORTED,
+                         "AAAAABBBBB"},
         MisbehaviourCase{"BrokenChunkedEncoding",
-                         {{"/page", {Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                          "3\r\nabc\r\nnot-a-size\r\n"),
-                                     Close()}}},
-                         ERROR_INTERNET_CONNECTION_ABORTED, "abc"},
-        MisbehaviourCase{"NotHttpAtAll", {{"/page", {Send("SSH-2.0-OpenSSH_9.2\r\n"), Close()}}},
-                         ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
-        MisbehaviourCase{"HeaderBlockOverOneMebibyte", {{"/page", {Send(HugeHeaderBlock())}}},
-                         ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
-        MisbehaviourCase{"RedirectLoop",
-                         {{"/page", {Send(Redirect("/loop"))}}, {"/loop", {Send(Redirect("/page"))}}},
-                         ERROR_HTTP_REDIRECT_FAILED, ""},
-        MisbehaviourCase{"RedirectToFile", {{"/page", {Send(Redirect("file:///etc/passwd"))}}},
-                         ERROR_HTTP_REDIRECT_FAILED, ""},
+                         {{"/page",
+                           {Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "3\r\nabc\r\nnot-a-size\r\n"),
+                            Close()}}},
+                         ERROR_INTERNET_CONNECTION_ABORTED,
+                         "abc"},
+        MisbehaviourCase{"NotHttpAtAll",
+                         {{"/page", {Send("SSH-2.0-OpenSSH_9.2\r\n"), Close()}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"HeaderBlockOverOneMebibyte",
+                         {{"/page", {Send(HugeHeaderBlock())}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{
+            "RedirectLoop",
+            {{"/page", {Send(Redirect("/loop"))}}, {"/loop", {Send(Redirect("/page"))}}},
+            ERROR_HTTP_REDIRECT_FAILED,
+            ""},
+        MisbehaviourCase{"RedirectToFile",
+                         {{"/page", {Send(Redirect("file:///etc/passwd"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED,
+                         ""},
         MisbehaviourCase{"RedirectToAnotherScheme",
                          {{"/page", {Send(Redirect("ftp://127.0.0.1:{port}/x"))}}},
-                         ERROR_HTTP_REDIRECT_FAILED, ""},
+                         ERROR_HTTP_REDIRECT_FAILED,
+                         ""},
         MisbehaviourCase{"RedirectToAnUnresolvableHost",
                          {{"/page", {Send(Redirect("http://moon.invalid/where.html"))}}},
-                         ERROR_INTERNET_NAME_NOT_RESOLVED, ""},
-        MisbehaviourCase{"SilentBeforeTheHeaders", {{"/page", {Wait(10s)}}},
-                         ERROR_INTERNET_TIMEOUT, ""},
+                         ERROR_INTERNET_NAME_NOT_RESOLVED,
+                         ""},
+        MisbehaviourCase{
+            "SilentBeforeTheHeaders", {{"/page", {Wait(10s)}}}, ERROR_INTERNET_TIMEOUT, ""},
         MisbehaviourCase{"SilentInTheBody",
                          {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("")), Wait(10s)}}},
-                         ERROR_INTERNET_TIMEOUT, "AAAAABBBBB"},
+                         ERROR_INTERNET_TIMEOUT,
+                         "AAAAABBBBB"},
         MisbehaviourCase{"TricklingOneBytePerWrite",
                          {{"/page", {SendTrickle(HttpResponse(200, "slow but sure"), 1, 1ms)}}},
-                         0, "slow "},
+                         0,
+                         "slow "},
         MisbehaviourCase{"RedirectsWithinTheLimit",
                          {{"/page", {Send(Redirect("/2"))}},
                           {"/2", {Send(Redirect("http://127.0.0.1:{port}/3"))}},
                           {"/3", {Send(HttpResponse(200, "arrived"))}}},
-                         0, "arriv"}),
+                         0,
+                         "arriv"}),
     CaseName());
 
 }  // namespace

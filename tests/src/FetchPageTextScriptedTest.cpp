@@ -63,22 +63,32 @@ TEST_P(FetchChunks, TakesTheDecodedOpeningOfEachChunk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, FetchChunks,
-    testing::Values(
-        ChunkCase{"EmptyBodyClearsTheText", {}, ""},
-        ChunkCase{"ShortChunkWhole", {"abc"}, "abc"},
-        ChunkCase{"LongChunkFirstFive", {std::string(3000, 'q')}, "qqqqq"},
-        ChunkCase{"EachChunkInOrder", {"first chunk", "second", "3rd!"}, "firstsecon3rd!"},
-        ChunkCase{"NulEndsTheChunk", {std::string("ab\0cdef", 7), "xyz"}, "abxyz"},
-        ChunkCase{"LeadingNulAddsNothing", {std::string("\0abcd", 5), "xyz"}, "xyz"},
-        ChunkCase{"CharacterCutAtFiveIsDroppedAlone", {"abcd\xc3\xa9zz"}, "abcd"},
-        ChunkCase{"TwoByteThenThreeLetters", {"\xc3\xa9" "abcdef"}, "\xc3\xa9" "abc"},
-        ChunkCase{"FourByteCharacter", {"\xf0\x9f\x8c\x95!x"}, "\xf0\x9f\x8c\x95!"},
-        ChunkCase{"StrayContinuationFirst", {"\xa9" "abcdef"}, "abcd"}),
+    testing::Values(ChunkCase{"EmptyBodyClearsTheText", {}, ""},
+                    ChunkCase{"ShortChunkWhole", {"abc"}, "abc"},
+                    ChunkCase{"LongChunkFirstFive", {std::string(3000, 'q')}, "qqqqq"},
+                    ChunkCase{
+                        "EachChunkInOrder", {"first chunk", "second", "3rd!"}, "firstsecon3rd!"},
+                    ChunkCase{"NulEndsTheChunk", {std::string("ab\0cdef", 7), "xyz"}, "abxyz"},
+                    ChunkCase{"LeadingNulAddsNothing", {std::string("\0abcd", 5), "xyz"}, "xyz"},
+                    ChunkCase{"CharacterCutAtFiveIsDroppedAlone", {"abcd\xc3\xa9zz"}, "abcd"},
+                    ChunkCase{"TwoByteThenThreeLetters",
+                              {"\xc3\xa9"
+                               "abcdef"},
+                              "\xc3\xa9"
+                              "abc"},
+                    ChunkCase{"FourByteCharacter", {"\xf0\x9f\x8c\x95!x"}, "\xf0\x9f\x8c\x95!"},
+                    ChunkCase{"StrayContinuationFirst",
+                              {"\xa9"
+                               "abcdef"},
+                              "abcd"}),
     CaseName());
 
 TEST_F(FetchScripted, NarrowsToTheAnsiCodePage) {
   LocaleScope c("C");
-  Script().reads = {"\xc3\xa9" "abc", "\xf0\x9f\x8c\x95!"};
+  Script().reads = {
+      "\xc3\xa9"
+      "abc",
+      "\xf0\x9f\x8c\x95!"};
   std::string text;
   ASSERT_FALSE(Fetch(text));
   EXPECT_EQ(text, "?abc?!");
@@ -105,9 +115,9 @@ TEST_F(FetchScripted, AUrlThatCannotOpenClosesTheSession) {
   EXPECT_EQ(error->Message(),
             "System Error.  Code: 12007.\r\nThe server name or address could not be resolved");
   EXPECT_EQ(text, "");
-  EXPECT_THAT(Script().calls, ElementsAre(testing::StartsWith("InternetOpenA"),
-                                          testing::StartsWith("InternetOpenUrlA"),
-                                          "InternetCloseHandle(session)"));
+  EXPECT_THAT(Script().calls,
+              ElementsAre(testing::StartsWith("InternetOpenA"),
+                          testing::StartsWith("InternetOpenUrlA"), "InternetCloseHandle(session)"));
 }
 
 TEST_F(FetchScripted, AFailedReadKeepsThePiecesBeforeItAndClosesBoth) {
@@ -120,12 +130,12 @@ TEST_F(FetchScripted, AFailedReadKeepsThePiecesBeforeItAndClosesBoth) {
   // The code is taken before the handles are closed, although closing sets its own.
   EXPECT_EQ(error->ErrorCode(), ERROR_INTERNET_CONNECTION_ABORTED);
   EXPECT_EQ(text, "one..two..");
-  EXPECT_THAT(Script().calls,
-              ElementsAre(testing::StartsWith("InternetOpenA"),
-                          testing::StartsWith("InternetOpenUrlA"),
-                          "InternetReadFile(request, 8097)", "InternetReadFile(request, 8097)",
-                          "InternetReadFile(request, 8097)", "InternetCloseHandle(request)",
-                          "InternetCloseHandle(session)"));
+  EXPECT_THAT(
+      Script().calls,
+      ElementsAre(testing::StartsWith("InternetOpenA"), testing::StartsWith("InternetOpenUrlA"),
+                  "InternetReadFile(request, 8097)", "InternetReadFile(request, 8097)",
+                  "InternetReadFile(request, 8097)", "InternetCloseHandle(request)",
+                  "InternetCloseHandle(session)"));
 }
 
 TEST_F(FetchScripted, AFailureWithoutACodeSaysACallFailed) {

@@ -1,11 +1,11 @@
 // The main form as the program builds it, pressed through the toolkit as a user would,
 // fetching from a loopback server that the proxy setting routes PageUrl to.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/vcl/Application.h"
 #include "platform/wininet/InternetTesting.h"
@@ -98,8 +98,8 @@ TEST_F(Form1Test, ResizingTheWindowMovesAndSizesNothing) {
 }
 
 TEST_F(Form1Test, APressFetchesThePageAndShowsItsExcerpt) {
-  RoutePage({Send(HttpResponse(200, std::string("\xc3\xa9t\xc3\xa9 ") + std::string(9000, '-') +
-                                        "Moon!"))});
+  RoutePage({Send(
+      HttpResponse(200, std::string("\xc3\xa9t\xc3\xa9 ") + std::string(9000, '-') + "Moon!"))});
   Press();
   EXPECT_EQ(Form1->Memo1->Text(), "\xc3\xa9t\xc3\xa9-----");
   const auto requests = server_.Requests();

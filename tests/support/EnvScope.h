@@ -28,6 +28,6 @@ class NoProxyScope {
   NoProxyScope();
 
  private:
-  EnvScope http_{"http_proxy", nullptr}, https_{"https_proxy", nullptr},
-      all_{"ALL_PROXY", nullptr}, allLower_{"all_proxy", nullptr};
+  EnvScope http_{"http_proxy", nullptr}, https_{"https_proxy", nullptr}, all_{"ALL_PROXY", nullptr},
+      allLower_{"all_proxy", nullptr};
 };

@@ -16,9 +16,9 @@
 struct ReplyStep {
   enum class Kind { Send, Wait, Close, Reset };
   Kind kind;
-  std::string bytes;                    // Send
-  std::chrono::milliseconds delay{0};   // Wait; for Send, the pause after each write
-  std::size_t writeSize = 0;            // Send: bytes per write, 0 for one write
+  std::string bytes;                   // Send
+  std::chrono::milliseconds delay{0};  // Wait; for Send, the pause after each write
+  std::size_t writeSize = 0;           // Send: bytes per write, 0 for one write
 };
 
 using Reply = std::vector<ReplyStep>;

@@ -13,7 +13,9 @@ InternetScript script;
 std::size_t nextRead = 0;
 char sessionHandle, requestHandle;
 
-std::string Show(const char* text) { return text == nullptr ? "null" : "'" + std::string(text) + "'"; }
+std::string Show(const char* text) {
+  return text == nullptr ? "null" : "'" + std::string(text) + "'";
+}
 
 HINTERNET Fail(DWORD code) {
   SetLastError(code == InternetScript::kFailWithoutCode ? 0 : code);
@@ -67,7 +69,7 @@ BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRe
 }
 
 BOOL InternetCloseHandle(HINTERNET hInternet) {
-  const char* which = hInternet == &sessionHandle ? "session"
+  const char* which = hInternet == &sessionHandle   ? "session"
                       : hInternet == &requestHandle ? "request"
                                                     : "?";
   script.calls.push_back(std::string("InternetCloseHandle(") + which + ")");

@@ -14,7 +14,7 @@ struct InternetScript {
   static constexpr DWORD kFailWithoutCode = 0xFFFFFFFF;
   DWORD openError = 0;
   DWORD openUrlError = 0;
-  std::vector<std::string> reads;  // what each read delivers; after the last, 0 bytes
+  std::vector<std::string> reads;          // what each read delivers; after the last, 0 bytes
   std::optional<std::size_t> failingRead;  // this read (0-based) fails with readError
   DWORD readError = 0;
 

@@ -1,10 +1,10 @@
 // The window framework on its own: ownership, the form-description reader, the error
 // report and the start-up show command, with a small form class of the tests' own.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Application.h"
@@ -116,7 +116,8 @@ const std::string kHead = "object TestForm: TTestForm\n";
 INSTANTIATE_TEST_SUITE_P(
     Descriptions, FormReaderErrors,
     testing::Values(
-        BadFormCase{"UnknownProperty", kHead + "  Colour = clBtnFace\nend\n",
+        BadFormCase{"UnknownProperty",
+                    kHead + "  Colour = clBtnFace\nend\n",
                     {"line 2", "TestForm.Colour", "does not exist"}},
         BadFormCase{"UnknownClass",
                     kHead + "  object OkButton: TCheckBox\n  end\nend\n",
@@ -124,25 +125,32 @@ INSTANTIATE_TEST_SUITE_P(
         BadFormCase{"UnknownMethod",
                     kHead + "  object OkButton: TButton\n    OnClick = Nothing\n  end\nend\n",
                     {"line 3", "OkButton.OnClick", "Nothing"}},
-        BadFormCase{"NoSuchField", kHead + "  object Other: TButton\n  end\nend\n",
+        BadFormCase{"NoSuchField",
+                    kHead + "  object Other: TButton\n  end\nend\n",
                     {"line 2", "Other", "published field"}},
-        BadFormCase{"FieldOfAnotherClass", kHead + "  object OkButton: TMemo\n  end\nend\n",
+        BadFormCase{"FieldOfAnotherClass",
+                    kHead + "  object OkButton: TMemo\n  end\nend\n",
                     {"line 2", "OkButton"}},
-        BadFormCase{"StringForAnInteger", kHead + "  Width = 'wide'\nend\n",
+        BadFormCase{"StringForAnInteger",
+                    kHead + "  Width = 'wide'\nend\n",
                     {"line 2", "TestForm.Width", "integer"}},
-        BadFormCase{"UnterminatedString", kHead + "  Caption = 'open\nend\n",
+        BadFormCase{"UnterminatedString",
+                    kHead + "  Caption = 'open\nend\n",
                     {"line 2", "TestForm.Caption", "malformed"}},
-        BadFormCase{"BadSet", kHead + "  Font.Style = [fsBold,]\nend\n",
+        BadFormCase{"BadSet",
+                    kHead + "  Font.Style = [fsBold,]\nend\n",
                     {"line 2", "TestForm.Font.Style", "malformed"}},
-        BadFormCase{"UnknownFontStyle", kHead + "  Font.Style = [fsShiny]\nend\n",
+        BadFormCase{"UnknownFontStyle",
+                    kHead + "  Font.Style = [fsShiny]\nend\n",
                     {"line 2", "TestForm.Font.Style", "fsShiny"}},
-        BadFormCase{"UnknownColour", kHead + "  Color = clPlaid\nend\n",
+        BadFormCase{"UnknownColour",
+                    kHead + "  Color = clPlaid\nend\n",
                     {"line 2", "TestForm.Color", "colour"}},
         BadFormCase{"NotAPropertyLine", kHead + "  Width 300\nend\n", {"line 2", "TestForm"}},
         BadFormCase{"MissingEnd", kHead + "  Width = 300\n", {"TestForm", "'end' is missing"}},
         BadFormCase{"TextAfterEnd", kHead + "end\nobject X: TButton\nend\n", {"line 3"}},
-        BadFormCase{"WrongFormClass", "object TestForm: TForm1\nend\n",
-                    {"line 1", "TestForm", "TForm1"}},
+        BadFormCase{
+            "WrongFormClass", "object TestForm: TForm1\nend\n", {"line 1", "TestForm", "TForm1"}},
         BadFormCase{"Empty", "", {"empty"}}),
     CaseName());
 
@@ -183,9 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TitleCase{"LeadingPeriod", "/home/u/.hidden", ""}),
     CaseName());
 
-TEST(ApplicationTitle, IsThatOfTheRunningProgram) {
-  EXPECT_EQ(Application->Title(), "vcl_tests");
-}
+TEST(ApplicationTitle, IsThatOfTheRunningProgram) { EXPECT_EQ(Application->Title(), "vcl_tests"); }
 
 struct ReportCase {
   const char* name;
@@ -213,8 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"EndsInAPeriod", "Done.", "Done."},
                     ReportCase{"EndsInALineBreak", "Two\r\nlines\r\n", "Two\nlines\n"},
                     ReportCase{"EndsInASpace", "Spaced ", "Spaced "},
-                    ReportCase{"EndsInAComma", "Comma,", "Comma,"},
-                    ReportCase{"Empty", "", ""}),
+                    ReportCase{"EndsInAComma", "Comma,", "Comma,"}, ReportCase{"Empty", "", ""}),
     CaseName());
 
 TEST(ErrorReport, AnExceptionFromAHandlerIsReportedAndOtherTypesToo) {
@@ -268,13 +273,12 @@ TEST_P(StartupShowCommand, ShowsTheMainFormAsTheLauncherAsked) {
   EXPECT_EQ(Application->MainForm(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, StartupShowCommand,
-    testing::Values(ShowCase{"Maximised", "3", Qt::WindowMaximized},
-                    ShowCase{"Minimised", "7", Qt::WindowMinimized},
-                    ShowCase{"Normal", "1", Qt::WindowNoState},
-                    ShowCase{"NotANumber", "max", Qt::WindowNoState},
-                    ShowCase{"Unset", nullptr, Qt::WindowNoState}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Commands, StartupShowCommand,
+                         testing::Values(ShowCase{"Maximised", "3", Qt::WindowMaximized},
+                                         ShowCase{"Minimised", "7", Qt::WindowMinimized},
+                                         ShowCase{"Normal", "1", Qt::WindowNoState},
+                                         ShowCase{"NotANumber", "max", Qt::WindowNoState},
+                                         ShowCase{"Unset", nullptr, Qt::WindowNoState}),
+                         CaseName());
 
 }  // namespace

@@ -23,8 +23,8 @@ std::string Narrow(const std::u16string& wide, BOOL* usedDefault = nullptr) {
 }
 
 std::u16string Widen(const std::string& ansi) {
-  const int needed = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                         nullptr, 0);
+  const int needed =
+      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
   std::u16string out(static_cast<std::size_t>(needed), u'\0');
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), out.data(),
                                 needed),
@@ -53,16 +53,18 @@ TEST_P(NarrowTest, Narrows) {
 
 INSTANTIATE_TEST_SUITE_P(
     CodePage, NarrowTest,
-    testing::Values(
-        NarrowCase{"AsciiInUtf8", "C.UTF-8", u"abc", "abc", false},
-        NarrowCase{"AccentInUtf8", "C.UTF-8", u"\u00e9abc", "\xc3\xa9" "abc", false},
-        NarrowCase{"EmojiInUtf8", "C.UTF-8", u"\U0001F315", "\xf0\x9f\x8c\x95", false},
-        NarrowCase{"LoneSurrogateInUtf8", "C.UTF-8", u"a\xd83dz", "a?z", true},
-        NarrowCase{"AccentInC", "C", u"\u00e9abc", "?abc", true},
-        NarrowCase{"EmojiInCIsOneQuestionMark", "C", u"x\U0001F315y", "x?y", true},
-        NarrowCase{"AsciiInC", "C", u"moon", "moon", false},
-        NarrowCase{"LocaleNotInstalledIsC", "xx_NOWHERE.UTF-8", u"\u00e9", "?", true},
-        NarrowCase{"PosixIsC", "POSIX", u"\u00fc", "?", true}),
+    testing::Values(NarrowCase{"AsciiInUtf8", "C.UTF-8", u"abc", "abc", false},
+                    NarrowCase{"AccentInUtf8", "C.UTF-8", u"\u00e9abc",
+                               "\xc3\xa9"
+                               "abc",
+                               false},
+                    NarrowCase{"EmojiInUtf8", "C.UTF-8", u"\U0001F315", "\xf0\x9f\x8c\x95", false},
+                    NarrowCase{"LoneSurrogateInUtf8", "C.UTF-8", u"a\xd83dz", "a?z", true},
+                    NarrowCase{"AccentInC", "C", u"\u00e9abc", "?abc", true},
+                    NarrowCase{"EmojiInCIsOneQuestionMark", "C", u"x\U0001F315y", "x?y", true},
+                    NarrowCase{"AsciiInC", "C", u"moon", "moon", false},
+                    NarrowCase{"LocaleNotInstalledIsC", "xx_NOWHERE.UTF-8", u"\u00e9", "?", true},
+                    NarrowCase{"PosixIsC", "POSIX", u"\u00fc", "?", true}),
     CaseName());
 
 TEST(CodePage, TheEnvironmentNamesTheCodePageWithoutSetlocale) {
@@ -84,7 +86,9 @@ TEST(CodePage, WideningRoundTripsInUtf8) {
 
 TEST(CodePage, BadAnsiInputBecomesReplacementCharacters) {
   LocaleScope locale("C.UTF-8");
-  EXPECT_EQ(Widen("a\xff" "b\xc3"), u"a\uFFFDb\uFFFD");
+  EXPECT_EQ(Widen("a\xff"
+                  "b\xc3"),
+            u"a\uFFFDb\uFFFD");
   LocaleScope c("C");
   EXPECT_EQ(Widen("\x80z"), u"\uFFFDz");
 }

@@ -116,8 +116,7 @@ TEST_F(WinInet, PreconfiguredSessionsUseTheProxyVariablesDirectOnesDoNot) {
   // The scripted server stands in as the proxy: it sees the absolute URL.
   server_.Route("http://moon.invalid/where", {Send(HttpResponse(200, "via proxy"))});
   EnvScope proxy("http_proxy", server_.Url("").c_str());
-  HINTERNET request =
-      InternetOpenUrlA(session_, "http://moon.invalid/where", nullptr, 0, 0, 0);
+  HINTERNET request = InternetOpenUrlA(session_, "http://moon.invalid/where", nullptr, 0, 0, 0);
   ASSERT_NE(request, nullptr) << GetLastError();
   std::string body;
   ReadSizes(request, 64, body);
@@ -152,8 +151,8 @@ TEST_F(WinInet, CookiesLastForTheSessionOnly) {
 TEST_F(WinInet, ExtraHeadersAreSent) {
   server_.Route("/h", {Send(HttpResponse(200, ""))});
   const char headers[] = "X-One: 1\r\nX-Two: 2\r\n";
-  HINTERNET r = InternetOpenUrlA(session_, server_.Url("/h").c_str(), headers,
-                                 static_cast<DWORD>(-1), 0, 0);
+  HINTERNET r =
+      InternetOpenUrlA(session_, server_.Url("/h").c_str(), headers, static_cast<DWORD>(-1), 0, 0);
   ASSERT_NE(r, nullptr);
   InternetCloseHandle(r);
   EXPECT_THAT(server_.Requests()[0], HasSubstr("\r\nX-One: 1\r\nX-Two: 2\r\n"));
