@@ -19,6 +19,10 @@ start_nginx() {
   mkdir -p "$dir/tmp" "$dir/site"
   # A copy, so the server's workers can read it whoever owns the checkout.
   cp -R "$site/." "$dir/site/"
+  # A file only this server has, so that another server already on the port is never
+  # mistaken for ours.
+  local token="moonpeek-$$-$RANDOM$RANDOM"
+  printf '%s' "$token" >"$dir/site/.moonpeek-ready"
   chmod -R a+rX "$dir"
   local listen6=""
   if [[ -e /proc/net/if_inet6 ]]; then listen6="listen [::1]:$port;"; fi
@@ -53,7 +57,9 @@ CONF
       NGINX_PID=""
       return 1
     fi
-    if curl -s -o /dev/null --noproxy '*' "http://127.0.0.1:$port/"; then return 0; fi
+    if [[ "$(curl -s --noproxy '*' "http://127.0.0.1:$port/.moonpeek-ready" 2>/dev/null)" == "$token" ]]; then
+      return 0
+    fi
     sleep 0.05
   done
   stop_nginx
