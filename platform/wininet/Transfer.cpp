@@ -105,8 +105,12 @@ struct Transfer::Impl {
 
   ~Impl() {
     if (easy != nullptr) {
-      SaveCookies();
-      if (added) curl_multi_remove_handle(multi, easy);
+      // A request that never started knows no cookies; saving its empty list would wipe
+      // the session's.
+      if (added) {
+        SaveCookies();
+        curl_multi_remove_handle(multi, easy);
+      }
       curl_easy_cleanup(easy);
     }
     if (multi != nullptr) curl_multi_cleanup(multi);

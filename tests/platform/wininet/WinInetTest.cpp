@@ -138,14 +138,20 @@ TEST_F(WinInet, CookiesLastForTheSessionOnly) {
     ASSERT_NE(r, nullptr);
     InternetCloseHandle(r);
   }
+  // A request that fails before it starts must not cost the session its cookies.
+  EXPECT_EQ(OpenFails("http://bad host/"), ERROR_INTERNET_INVALID_URL);
+  HINTERNET again = InternetOpenUrlA(session_, server_.Url("/get").c_str(), nullptr, 0, 0, 0);
+  ASSERT_NE(again, nullptr);
+  InternetCloseHandle(again);
   HINTERNET fresh = InternetOpenA("x", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   HINTERNET r = InternetOpenUrlA(fresh, server_.Url("/get").c_str(), nullptr, 0, 0, 0);
   ASSERT_NE(r, nullptr);
   InternetCloseHandle(fresh);
   const auto requests = server_.Requests();
-  ASSERT_EQ(requests.size(), 3u);
+  ASSERT_EQ(requests.size(), 4u);
   EXPECT_THAT(requests[1], HasSubstr("Cookie: phase=full"));
-  EXPECT_THAT(requests[2], testing::Not(HasSubstr("Cookie:")));
+  EXPECT_THAT(requests[2], HasSubstr("Cookie: phase=full"));
+  EXPECT_THAT(requests[3], testing::Not(HasSubstr("Cookie:")));
 }
 
 TEST_F(WinInet, ExtraHeadersAreSent) {
