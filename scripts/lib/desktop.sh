@@ -148,3 +148,29 @@ press_button_and_copy_memo() {
   done
   return 1
 }
+
+PROGRAM_PID=""
+
+stop_program() {
+  if [[ -n "$PROGRAM_PID" ]]; then
+    kill "$PROGRAM_PID" 2>/dev/null || true
+    wait "$PROGRAM_PID" 2>/dev/null || true
+    PROGRAM_PID=""
+  fi
+}
+
+# close_window_and_wait WINDOW CLOSE_TOOL [SECONDS]: closes the window as a window manager
+# does and waits for the program to end; sets PROGRAM_STATUS to its exit code. Fails, and
+# leaves the program to stop_program, if it does not end in time.
+close_window_and_wait() {
+  local window=$1 close_tool=$2 seconds=${3:-10} i
+  "$close_tool" "$window"
+  for ((i = 0; i < seconds * 10; i++)); do
+    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  if kill -0 "$PROGRAM_PID" 2>/dev/null; then return 1; fi
+  PROGRAM_STATUS=0
+  wait "$PROGRAM_PID" || PROGRAM_STATUS=$?
+  PROGRAM_PID=""
+}

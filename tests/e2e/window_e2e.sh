@@ -10,9 +10,8 @@ close_tool=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
 
-PROGRAM_PID=""
 cleanup() {
-  if [[ -n "$PROGRAM_PID" ]]; then kill "$PROGRAM_PID" 2>/dev/null || true; fi
+  stop_program
   stop_nginx
   stop_xvfb
   rm -rf "$WORK_DIR"
@@ -45,20 +44,12 @@ if [[ "$text" != "$expected" ]]; then
 fi
 echo "Memo1 reads '$text'"
 
-"$close_tool" "$window"
-status=0
-for ((i = 0; i < 100; i++)); do
-  if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then break; fi
-  sleep 0.1
-done
-if kill -0 "$PROGRAM_PID" 2>/dev/null; then
+if ! close_window_and_wait "$window" "$close_tool"; then
   echo "FAIL: the program did not end when its window was closed" >&2
   exit 1
 fi
-wait "$PROGRAM_PID" || status=$?
-PROGRAM_PID=""
-if ((status != 0)); then
-  echo "FAIL: exit code $status" >&2
+if ((PROGRAM_STATUS != 0)); then
+  echo "FAIL: exit code $PROGRAM_STATUS" >&2
   exit 1
 fi
 echo "closed with exit code 0"

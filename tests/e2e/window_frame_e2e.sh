@@ -9,10 +9,9 @@ close_tool=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
 
-PROGRAM_PID=""
 WM_PID=""
 cleanup() {
-  if [[ -n "$PROGRAM_PID" ]]; then kill "$PROGRAM_PID" 2>/dev/null || true; fi
+  stop_program
   if [[ -n "$WM_PID" ]]; then kill "$WM_PID" 2>/dev/null || true; fi
   stop_xvfb
   rm -rf "$WORK_DIR"
@@ -51,12 +50,12 @@ if [[ "$outer" != "192,166 870x640" ]]; then
 fi
 echo "outer frame $outer (frame extents $extents)"
 
-"$close_tool" "$window"
-status=0
-wait "$PROGRAM_PID" || status=$?
-PROGRAM_PID=""
-if ((status != 0)); then
-  echo "FAIL: exit code $status" >&2
+if ! close_window_and_wait "$window" "$close_tool"; then
+  echo "FAIL: the program did not end when its window was closed" >&2
+  exit 1
+fi
+if ((PROGRAM_STATUS != 0)); then
+  echo "FAIL: exit code $PROGRAM_STATUS" >&2
   exit 1
 fi
 echo "closed with exit code 0"
