@@ -17,22 +17,13 @@
 namespace {
 
 QString FromAnsi(const std::string& text) {
-  if (text.empty()) return {};
-  const int needed =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::u16string wide(static_cast<std::size_t>(needed), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), needed);
+  const std::u16string wide = AnsiToWide(text);
   return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
 
 std::string ToAnsi(const QString& text) {
-  if (text.isEmpty()) return {};
-  const auto* wide = reinterpret_cast<const char16_t*>(text.utf16());
-  const int length = static_cast<int>(text.size());
-  const int needed = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), needed, nullptr, nullptr);
-  return out;
+  return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size())));
 }
 
 QColor ToQColor(TColor color, const QPalette& palette) {

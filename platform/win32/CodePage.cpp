@@ -243,6 +243,25 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideChar
   }
 }
 
+std::u16string AnsiToWide(std::string_view Text) {
+  if (Text.empty()) return {};
+  const int length = static_cast<int>(Text.size());
+  const int needed = MultiByteToWideChar(CP_ACP, 0, Text.data(), length, nullptr, 0);
+  std::u16string wide(static_cast<std::size_t>(needed), u'\0');
+  MultiByteToWideChar(CP_ACP, 0, Text.data(), length, wide.data(), needed);
+  return wide;
+}
+
+std::string WideToAnsi(std::u16string_view Text) {
+  if (Text.empty()) return {};
+  const int length = static_cast<int>(Text.size());
+  const int needed =
+      WideCharToMultiByte(CP_ACP, 0, Text.data(), length, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(needed), '\0');
+  WideCharToMultiByte(CP_ACP, 0, Text.data(), length, ansi.data(), needed, nullptr, nullptr);
+  return ansi;
+}
+
 const char* AnsiCodePageName() {
   Converter* converter = ConverterFor(CP_ACP);
   return converter != nullptr ? converter->Charset().c_str() : "ANSI_X3.4-1968";

@@ -3,6 +3,9 @@
 // setlocale(LC_ALL, "") whether or not it called it.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/win32/WinTypes.h"
 
 inline constexpr UINT CP_ACP = 0;
@@ -20,6 +23,10 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, const char* lpMultiByteStr
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideCharStr,
                         int cchWideChar, char* lpMultiByteStr, int cbMultiByte,
                         const char* lpDefaultChar, BOOL* lpUsedDefaultChar);
+
+// Whole texts through the two calls above, for code that hands text to the toolkit.
+std::u16string AnsiToWide(std::string_view Text);
+std::string WideToAnsi(std::u16string_view Text);
 
 // The iconv name of the ANSI code page for the current environment ("ANSI_X3.4-1968" in the
 // C locale, "UTF-8" in a UTF-8 one).

@@ -13,11 +13,8 @@
 namespace {
 
 QString FromAnsi(const char* text) {
-  if (text == nullptr || *text == '\0') return {};
-  const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  std::u16string wide(static_cast<std::size_t>(needed), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, wide.data(), needed);
-  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size() - 1));
+  const std::u16string wide = AnsiToWide(text != nullptr ? text : "");
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
 
 class CopyableMessageBox : public QMessageBox {
