@@ -8,6 +8,7 @@ program=$1
 close_tool=$2
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
+source "$root/tests/e2e/common.sh"
 
 WM_PID=""
 cleanup() {
@@ -50,12 +51,4 @@ if [[ "$outer" != "192,166 870x640" ]]; then
 fi
 echo "outer frame $outer (frame extents $extents)"
 
-if ! close_window_and_wait "$window" "$close_tool"; then
-  echo "FAIL: the program did not end when its window was closed" >&2
-  exit 1
-fi
-if ((PROGRAM_STATUS != 0)); then
-  echo "FAIL: exit code $PROGRAM_STATUS" >&2
-  exit 1
-fi
-echo "closed with exit code 0"
+expect_clean_close "$window" "$close_tool"
