@@ -1,0 +1,80 @@
+#include "platform/wininet/CurlFailure.h"
+
+#include <curl/curl.h>
+
+#include <cerrno>
+
+#include "platform/win32/ErrorCodes.h"
+
+namespace wininet {
+namespace {
+
+struct Mapping {
+  CURLcode result;
+  DWORD code;
+};
+
+// Every result a GET over http or https can end with. The rest belong to options and
+// protocols we never use; they, and any that a later libcurl adds, are our own fault and
+// read as an internal error.
+constexpr Mapping kMappings[] = {
+    {CURLE_OK, 0},
+    {CURLE_URL_MALFORMAT, ERROR_INTERNET_INVALID_URL},
+    {CURLE_UNSUPPORTED_PROTOCOL, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    {CURLE_COULDNT_RESOLVE_PROXY, ERROR_INTERNET_NAME_NOT_RESOLVED},
+    {CURLE_COULDNT_RESOLVE_HOST, ERROR_INTERNET_NAME_NOT_RESOLVED},
+    {CURLE_COULDNT_CONNECT, ERROR_INTERNET_CANNOT_CONNECT},
+    {CURLE_PROXY, ERROR_INTERNET_CANNOT_CONNECT},
+    {CURLE_OPERATION_TIMEDOUT, ERROR_INTERNET_TIMEOUT},
+    {CURLE_TOO_MANY_REDIRECTS, ERROR_HTTP_REDIRECT_FAILED},
+    {CURLE_WEIRD_SERVER_REPLY, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    {CURLE_GOT_NOTHING, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    {CURLE_BAD_CONTENT_ENCODING, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    {CURLE_HTTP2, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    {CURLE_HTTP2_STREAM, ERROR_HTTP_INVALID_SERVER_RESPONSE},
+    {CURLE_PARTIAL_FILE, ERROR_INTERNET_CONNECTION_ABORTED},
+    {CURLE_PEER_FAILED_VERIFICATION, ERROR_INTERNET_INVALID_CA},
+    {CURLE_SSL_CONNECT_ERROR, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_ENGINE_NOTFOUND, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_ENGINE_SETFAILED, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_CERTPROBLEM, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_CIPHER, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_ENGINE_INITFAILED, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_CACERT_BADFILE, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_SHUTDOWN_FAILED, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_CRL_BADFILE, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_ISSUER_ERROR, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_PINNEDPUBKEYNOTMATCH, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_INVALIDCERTSTATUS, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_SSL_CLIENTCERT, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {CURLE_OUT_OF_MEMORY, ERROR_NOT_ENOUGH_MEMORY},
+};
+
+}  // namespace
+
+DWORD FailureFromCurl(int result, const FailureContext& where) {
+  switch (result) {
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+      return where.osErrno == ECONNRESET ? ERROR_INTERNET_CONNECTION_RESET
+                                         : ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+      // The first URL's scheme is checked before libcurl sees it, so this is a redirect to a
+      // scheme we refuse, or else a reply in no HTTP version libcurl speaks.
+      if (where.redirecting) return ERROR_HTTP_REDIRECT_FAILED;
+      break;
+    case CURLE_OUT_OF_MEMORY:
+      // libcurl reports a header line past its own limit (100 KiB) as running out of memory;
+      // it keeps the line from us, so its length cannot be judged before that.
+      if (where.inHeaders) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      break;
+    default:
+      break;
+  }
+  for (const Mapping& mapping : kMappings) {
+    if (mapping.result == result) return mapping.code;
+  }
+  return ERROR_INTERNET_INTERNAL_ERROR;
+}
+
+}  // namespace wininet

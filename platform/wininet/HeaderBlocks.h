@@ -1,0 +1,49 @@
+// The header blocks of one fetch, line by line as they arrive: interim replies, redirects,
+// the final response and its trailer. Decides which block is final, which one redirects,
+// and which replies no sound server sends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/win32/WinTypes.h"
+
+namespace wininet {
+
+class HeaderBlocks {
+ public:
+  // All the header bytes of a fetch together, redirects and interim replies included. It
+  // stays below libcurl's own limit for a transfer (300 KiB), which would end the fetch with
+  // an error that reads as a broken connection.
+  static constexpr std::size_t kMaxBytes = 256 * 1024;
+
+  // One header line as received, with its line end. 0 to go on, or the code the fetch
+  // fails with.
+  DWORD Line(std::string_view line);
+  // Body bytes arrived: only a final response has a body that is delivered.
+  void BodyStarted();
+
+  bool FinalDone() const { return final_; }
+  // The last complete block is a redirect; its body is not the page's.
+  bool Redirects() const { return redirects_; }
+  // The final response has no body, and libcurl would not stop at it by itself: a 304
+  // that names a Location, which libcurl would follow as if it were a redirect.
+  bool EndsAtItsHeaders() const { return endsAtHeaders_; }
+
+ private:
+  DWORD HeaderField(std::string_view name, std::string_view value);
+  DWORD TrailerLine(std::string_view line) const;
+  void EndOfBlock();
+
+  std::size_t bytes_ = 0;
+  long status_ = 0;
+  bool location_ = false;
+  std::optional<std::uint64_t> contentLength_;
+  bool redirects_ = false;
+  bool final_ = false;
+  bool endsAtHeaders_ = false;
+};
+
+}  // namespace wininet
