@@ -68,6 +68,10 @@ DWORD FailureFromCurl(int result, const FailureContext& where) {
       // it keeps the line from us, so its length cannot be judged before that.
       if (where.inHeaders) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
       break;
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+      // libcurl's store of received header fields refuses a trailer line that is no field.
+      if (where.afterHeaders) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      break;
     default:
       break;
   }

@@ -7,9 +7,10 @@ namespace wininet {
 
 // What the code of a few results depends on: where the transfer stood when it failed.
 struct FailureContext {
-  bool inHeaders = false;    // connected, and the final response's headers not yet all in
-  bool redirecting = false;  // the last complete header block was a redirect
-  long osErrno = 0;          // the last error of the socket call that failed
+  bool inHeaders = false;     // connected, and the final response's headers not yet all in
+  bool afterHeaders = false;  // the final response's headers are in: the body or its trailer
+  bool redirecting = false;   // the last complete header block was a redirect
+  long osErrno = 0;           // the last error of the socket call that failed
 };
 
 // `result` is a CURLcode; kept an int so that callers need not see libcurl.

@@ -134,10 +134,11 @@ struct Transfer::Impl {
   template <typename Enough>
   void Drive(Enough enough);
   DWORD FailureCode() const {
-    return outcome.Code(
-        {.inHeaders = InHeaders(), .redirecting = blocks.Redirects(), .osErrno = OsErrno()});
+    return outcome.Code({.inHeaders = clock.Running() && !blocks.FinalDone(),
+                         .afterHeaders = blocks.FinalDone(),
+                         .redirecting = blocks.Redirects(),
+                         .osErrno = OsErrno()});
   }
-  bool InHeaders() const { return clock.Running() && !blocks.FinalDone(); }
   long OsErrno() const {
     long osErrno = 0;
     curl_easy_getinfo(curl.easy, CURLINFO_OS_ERRNO, &osErrno);

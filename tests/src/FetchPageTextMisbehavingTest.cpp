@@ -86,6 +86,34 @@ std::string HugeHeaderBlock() {
   return response + "Content-Length: 2\r\n\r\nok";
 }
 
+// Header lines of about `bytes` in all.
+std::string Filler(std::size_t bytes) {
+  std::string lines;
+  while (lines.size() < bytes) lines += "X-Filler: " + std::string(1000, 'f') + "\r\n";
+  return lines;
+}
+
+// "abc" in the chunked coding, then a last chunk with `trailer` (lines ending in CR LF).
+std::string ChunkedWithTrailer(const std::string& trailer) {
+  return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n" + trailer +
+         "\r\n";
+}
+
+// "/page" redirects to "/hop1", and so on, until "/hop<hops>" answers.
+std::map<std::string, Reply> RedirectChain(int hops) {
+  std::map<std::string, Reply> routes;
+  std::string from = "/page";
+  for (int hop = 1; hop <= hops; ++hop) {
+    const std::string to = "/hop" + std::to_string(hop);
+    routes[from] = {Send(Redirect(to))};
+    from = to;
+  }
+  routes[from] = {Send(HttpResponse(200, "arrived"))};
+  return routes;
+}
+
+const std::string kLongLine(101 * 1024, 'l');
+
 INSTANTIATE_TEST_SUITE_P(
     Servers, Misbehaving,
     testing::Values(
@@ -152,7 +180,105 @@ INSTANTIATE_TEST_SUITE_P(
                           {"/2", {Send(Redirect("http://127.0.0.1:{port}/3"))}},
                           {"/3", {Send(HttpResponse(200, "arrived"))}}},
                          0,
-                         "arriv"}),
+                         "arriv"},
+        MisbehaviourCase{"TenRedirectsAreFollowed", RedirectChain(10), 0, "arriv"},
+        MisbehaviourCase{"AnEleventhRedirectIsRefused", RedirectChain(11),
+                         ERROR_HTTP_REDIRECT_FAILED, ""},
+        MisbehaviourCase{
+            "RefusedRedirectNamedInCapitals",
+            {{"/page", {Send(HttpResponse(302, "", "LOCATION: ftp://127.0.0.1/x\r\n"))}}},
+            ERROR_HTTP_REDIRECT_FAILED,
+            ""},
+        MisbehaviourCase{"NotModifiedNamingALocationIsFinal",
+                         {{"/page", {Send(HttpResponse(304, "", "Location: /other\r\n"))}},
+                          {"/other", {Send(HttpResponse(200, "other"))}}},
+                         0,
+                         ""},
+        MisbehaviourCase{
+            "NotModifiedNamingAnotherSchemeIsFinal",
+            {{"/page", {Send(HttpResponse(304, "", "Location: ftp://127.0.0.1:{port}/x\r\n"))}}},
+            0,
+            ""},
+        MisbehaviourCase{"CompressedTransferCoding",
+                         {{"/page",
+                           {Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n"
+                                 "5\r\nhello\r\n0\r\n\r\n")}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"ConflictingContentLengths",
+                         {{"/page",
+                           {Send("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n"
+                                 "Content-Length: 6\r\n\r\nhello!")}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"HeaderLinePastLibcurlsLineLimit",
+                         {{"/page",
+                           {Send("HTTP/1.1 200 OK\r\nX-Long: " + kLongLine +
+                                 "\r\nContent-Length: 2\r\n\r\nok")}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{
+            "StatusLinePastLibcurlsLineLimit",
+            {{"/page", {Send("HTTP/1.1 200 " + kLongLine + "\r\nContent-Length: 2\r\n\r\nok")}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{
+            "HeadersOfARedirectAndItsTargetPastTheBoundTogether",
+            {{"/page", {Send(HttpResponse(302, "", "Location: /final\r\n" + Filler(160 * 1024)))}},
+             {"/final", {Send(HttpResponse(200, "ok", Filler(160 * 1024)))}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{"TrailerLineWithoutAColon",
+                         {{"/page", {Send(ChunkedWithTrailer("no colon here\r\n"))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         "abc"},
+        MisbehaviourCase{"StatusLineInTheTrailer",
+                         {{"/page", {Send(ChunkedWithTrailer("HTTP/1.1 200 OK\r\n"))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         "abc"},
+        MisbehaviourCase{"HeaderLineWithoutAColon",
+                         {{"/page", {Send("HTTP/1.1 200 OK\r\nno colon here\r\n"
+                                          "Content-Length: 2\r\n\r\nok")}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"WellFormedTrailer",
+                         {{"/page", {Send(ChunkedWithTrailer("Checksum: 1\r\n"))}}},
+                         0,
+                         "abc"}),
     CaseName());
+
+}  // namespace
+
+namespace {
+
+class MisbehavingAcrossARedirect : public testing::Test {
+ protected:
+  void TearDown() override {
+    wininet_testing::RestoreDefaultTimeouts();
+    EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
+  }
+
+  LocaleScope locale_{"C.UTF-8"};
+  NoProxyScope noProxy_;
+  ScriptedHttpServer server_;
+};
+
+TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheIdleOne) {
+  // The idle time-out must not run on from the redirect's last byte while the next
+  // connection is still being made.
+  wininet_testing::SetTimeouts(3000ms, 500ms);
+  UnansweredPort unanswered;
+  server_.Route("/page",
+                {Send(Redirect("http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/x"))});
+  std::string text;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    FetchPageText(AgentText, server_.Url("/page"), text);
+    ADD_FAILURE() << "the fetch succeeded";
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.ErrorCode(), ERROR_INTERNET_TIMEOUT);
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2500ms);
+}
 
 }  // namespace

@@ -191,3 +191,33 @@ std::uint16_t RefusedPort() {
   // The socket is left open on purpose, for the life of the test process.
   return ntohs(address.sin_port);
 }
+
+UnansweredPort::UnansweredPort() {
+  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  // A backlog of 0 holds one connection; with it taken, the kernel drops further attempts.
+  if (listenFd_ < 0 ||
+      bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listenFd_, 0) != 0 ||
+      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    throw std::runtime_error("cannot listen on loopback");
+  }
+  port_ = ntohs(address.sin_port);
+  for (int i = 0; i < 2; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) throw std::runtime_error("socket");
+    fillers_.push_back(fd);
+    connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);  // in progress is fine
+  }
+  // Give the first filler's handshake time to land in the queue.
+  pollfd ready{fillers_.front(), POLLOUT, 0};
+  poll(&ready, 1, 1000);
+}
+
+UnansweredPort::~UnansweredPort() {
+  for (int fd : fillers_) close(fd);
+  close(listenFd_);
+}

@@ -73,3 +73,21 @@ class ScriptedHttpServer {
 
 // A loopback port nothing listens on, so a connection to it is refused.
 std::uint16_t RefusedPort();
+
+// A loopback port whose connections are never answered: it listens, but its queue of
+// connections waiting to be accepted is kept full, so a new connection attempt hangs as it
+// would towards a host that drops it.
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int listenFd_ = -1;
+  std::vector<int> fillers_;
+  std::uint16_t port_ = 0;
+};

@@ -1,0 +1,318 @@
+// The parts of a transfer, each without a socket: the body buffer, the header blocks, the
+// receive clock and the table of libcurl's results.
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/BodyBuffer.h"
+#include "platform/wininet/CurlFailure.h"
+#include "platform/wininet/HeaderBlocks.h"
+#include "platform/wininet/ReceiveClock.h"
+#include "tests/support/CaseName.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using wininet::BodyBuffer;
+using wininet::FailureContext;
+using wininet::HeaderBlocks;
+using wininet::ReceiveClock;
+
+// --- The body buffer: deliveries in, reads out, in order, within the stage's bound.
+
+struct BodyCase {
+  const char* name;
+  std::vector<std::string> deliveries;  // all arrive during the first read
+  std::size_t readSize;
+  std::vector<std::string> reads;  // what each read then places, without further deliveries
+  friend void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BodyBufferTest : public testing::TestWithParam<BodyCase> {};
+
+TEST_P(BodyBufferTest, ReadsGetTheBytesInOrder) {
+  const BodyCase& c = GetParam();
+  BodyBuffer body(8);
+  std::string buffer(c.readSize, '\0');
+  std::vector<std::string> reads;
+  body.Begin(buffer.data(), buffer.size());
+  for (const std::string& delivery : c.deliveries) {
+    ASSERT_TRUE(body.Fits(delivery.size())) << delivery;
+    ASSERT_TRUE(body.Put(delivery.data(), delivery.size()));
+  }
+  reads.push_back(buffer.substr(0, body.End()));
+  while (body.Staged() > 0) {
+    body.Begin(buffer.data(), buffer.size());
+    reads.push_back(buffer.substr(0, body.End()));
+  }
+  EXPECT_EQ(reads, c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, BodyBufferTest,
+    testing::Values(
+        BodyCase{"SmallerThanTheRead", {"ab", "c"}, 5, {"abc"}},
+        BodyCase{"ExactlyTheRead", {"abcde"}, 5, {"abcde"}},
+        BodyCase{"OverflowIsStagedForTheNextReads", {"abc", "defghij"}, 4, {"abcd", "efgh", "ij"}},
+        BodyCase{"StageFilledToItsBound", {"abcdefghij"}, 2, {"ab", "cd", "ef", "gh", "ij"}}),
+    CaseName());
+
+TEST(BodyBuffer, ADeliveryPastTheStagesBoundMustWait) {
+  BodyBuffer body(8);
+  char buffer[2];
+  body.Begin(buffer, sizeof buffer);
+  EXPECT_TRUE(body.Fits(10));   // 2 into the read, 8 staged
+  EXPECT_FALSE(body.Fits(11));  // one byte too many
+  ASSERT_TRUE(body.Put("0123456789", 10));
+  EXPECT_TRUE(body.TargetFull());
+  EXPECT_FALSE(body.Fits(1));  // nothing more until a read takes some
+  EXPECT_EQ(body.End(), 2u);
+  body.Begin(buffer, sizeof buffer);
+  EXPECT_EQ(std::string(buffer, body.End()), "23");
+  EXPECT_EQ(body.Staged(), 6u);
+}
+
+// --- The header blocks: which block is final, which redirects, what is refused.
+
+constexpr DWORD kInvalid = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+
+struct BlocksCase {
+  const char* name;
+  std::vector<std::string> lines;  // each without its CR LF
+  DWORD code;                      // of the last line; every earlier one is accepted
+  bool finalDone;
+  bool redirects;
+  bool endsAtItsHeaders;
+  friend void PrintTo(const BlocksCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class HeaderBlocksTest : public testing::TestWithParam<BlocksCase> {};
+
+TEST_P(HeaderBlocksTest, JudgesTheReply) {
+  const BlocksCase& c = GetParam();
+  HeaderBlocks blocks;
+  DWORD code = 0;
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    code = blocks.Line(c.lines[i] + "\r\n");
+    if (i + 1 < c.lines.size()) {
+      ASSERT_EQ(code, 0u) << c.lines[i];
+    }
+  }
+  EXPECT_EQ(code, c.code);
+  EXPECT_EQ(blocks.FinalDone(), c.finalDone);
+  EXPECT_EQ(blocks.Redirects(), c.redirects);
+  EXPECT_EQ(blocks.EndsAtItsHeaders(), c.endsAtItsHeaders);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, HeaderBlocksTest,
+    testing::Values(
+        BlocksCase{"FinalOk", {"HTTP/1.1 200 OK", "Content-Length: 3", ""}, 0, true, false, false},
+        BlocksCase{
+            "NotDoneBeforeTheBlankLine", {"HTTP/1.1 200 OK", "Server: x"}, 0, false, false, false},
+        BlocksCase{"InterimThenFinal",
+                   {"HTTP/1.1 100 Continue", "", "HTTP/1.1 200 OK", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{
+            "InterimAlone", {"HTTP/1.1 103 Early Hints", "Link: </x>", ""}, 0, false, false, false},
+        BlocksCase{"RedirectWithLocation",
+                   {"HTTP/1.1 302 Found", "Location: /b", ""},
+                   0,
+                   false,
+                   true,
+                   false},
+        BlocksCase{"LocationInCapitals",
+                   {"HTTP/1.1 301 Moved", "LOCATION: /b", ""},
+                   0,
+                   false,
+                   true,
+                   false},
+        BlocksCase{"ThreeHundredWithoutLocationIsFinal",
+                   {"HTTP/1.1 302 Found", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"NotModifiedWithLocationIsFinal",
+                   {"HTTP/1.1 304 Not Modified", "Location: /b", ""},
+                   0,
+                   true,
+                   false,
+                   true},
+        BlocksCase{"NotModifiedAlone", {"HTTP/1.1 304 Not Modified", ""}, 0, true, false, false},
+        BlocksCase{"RedirectThenFinal",
+                   {"HTTP/1.1 302 Found", "Location: /b", "", "HTTP/1.1 200 OK", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"SameLengthTwice",
+                   {"HTTP/1.1 200 OK", "Content-Length: 5", "content-length: 5", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"SameLengthInAList",
+                   {"HTTP/1.1 200 OK", "Content-Length: 5 , 5", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"ConflictingLengths",
+                   {"HTTP/1.1 200 OK", "Content-Length: 5", "Content-Length: 6"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"ConflictingLengthsInAList",
+                   {"HTTP/1.1 200 OK", "Content-Length: 5, 6"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"LengthThatIsNoNumber",
+                   {"HTTP/1.1 200 OK", "Content-Length: 5x"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"LengthsOfSeparateBlocksMayDiffer",
+                   {"HTTP/1.1 302 Found", "Location: /b", "Content-Length: 0", "",
+                    "HTTP/1.1 200 OK", "Content-Length: 9", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"Chunked",
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: Chunked", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"CompressedTransferCoding",
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: gzip, chunked"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"CompressionInItsOwnLine",
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: br"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"ContentEncodingIsNotJudged",
+                   {"HTTP/1.1 200 OK", "Content-Encoding: gzip", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{
+            "TrailerField", {"HTTP/1.1 200 OK", "", "Checksum: 1", ""}, 0, true, false, false},
+        BlocksCase{"TrailerWithoutAColon",
+                   {"HTTP/1.1 200 OK", "", "no colon here"},
+                   kInvalid,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"StatusLineInTheTrailer",
+                   {"HTTP/1.1 200 OK", "", "HTTP/1.1 200 OK"},
+                   kInvalid,
+                   true,
+                   false,
+                   false}),
+    CaseName());
+
+TEST(HeaderBlocks, AllBlocksTogetherAreBounded) {
+  HeaderBlocks blocks;
+  const std::string filler = "X-Filler: " + std::string(1000, 'f') + "\r\n";
+  // Two blocks, each under the bound, that together pass it.
+  ASSERT_EQ(blocks.Line("HTTP/1.1 302 Found\r\n"), 0u);
+  ASSERT_EQ(blocks.Line("Location: /b\r\n"), 0u);
+  std::size_t sent = 0;
+  for (; sent < HeaderBlocks::kMaxBytes / 2; sent += filler.size()) {
+    ASSERT_EQ(blocks.Line(filler), 0u);
+  }
+  ASSERT_EQ(blocks.Line("\r\n"), 0u);
+  ASSERT_EQ(blocks.Line("HTTP/1.1 200 OK\r\n"), 0u);
+  DWORD code = 0;
+  for (; code == 0 && sent < 2 * HeaderBlocks::kMaxBytes; sent += filler.size()) {
+    code = blocks.Line(filler);
+  }
+  EXPECT_EQ(code, kInvalid);
+  EXPECT_LE(sent, HeaderBlocks::kMaxBytes + filler.size());
+}
+
+// --- The receive clock: runs only while connected, from the last byte.
+
+TEST(ReceiveClock, CountsOnlyWhileConnectedFromTheLastByte) {
+  const auto t0 = ReceiveClock::Clock::time_point{} + 1h;
+  ReceiveClock clock(30s);
+  EXPECT_FALSE(clock.Expired(t0 + 1h));  // connecting: the connect time-out's business
+  clock.Connected(t0);
+  EXPECT_FALSE(clock.Expired(t0 + 30s));
+  EXPECT_TRUE(clock.Expired(t0 + 31s));
+  clock.Touch(t0 + 20s);
+  EXPECT_FALSE(clock.Expired(t0 + 50s));
+  EXPECT_TRUE(clock.Expired(t0 + 51s));
+  clock.Connecting();  // a redirect's new connection
+  EXPECT_FALSE(clock.Expired(t0 + 2h));
+  clock.Connected(t0 + 2h);
+  EXPECT_FALSE(clock.Expired(t0 + 2h + 30s));
+}
+
+// --- libcurl's results.
+
+struct CurlCase {
+  const char* name;
+  CURLcode result;
+  FailureContext where;
+  DWORD code;
+  friend void PrintTo(const CurlCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CurlFailureTest : public testing::TestWithParam<CurlCase> {};
+
+TEST_P(CurlFailureTest, Maps) {
+  EXPECT_EQ(wininet::FailureFromCurl(GetParam().result, GetParam().where), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, CurlFailureTest,
+    testing::Values(
+        CurlCase{"Ok", CURLE_OK, {}, 0},
+        CurlCase{"Resolve", CURLE_COULDNT_RESOLVE_HOST, {}, ERROR_INTERNET_NAME_NOT_RESOLVED},
+        CurlCase{"Refused", CURLE_COULDNT_CONNECT, {}, ERROR_INTERNET_CANNOT_CONNECT},
+        CurlCase{
+            "Reset", CURLE_RECV_ERROR, {.osErrno = ECONNRESET}, ERROR_INTERNET_CONNECTION_RESET},
+        CurlCase{"OtherReceiveError",
+                 CURLE_RECV_ERROR,
+                 {.osErrno = EPIPE},
+                 ERROR_INTERNET_CONNECTION_ABORTED},
+        CurlCase{"RedirectToARefusedScheme",
+                 CURLE_UNSUPPORTED_PROTOCOL,
+                 {.redirecting = true},
+                 ERROR_HTTP_REDIRECT_FAILED},
+        CurlCase{"ReplyInNoKnownVersion", CURLE_UNSUPPORTED_PROTOCOL, {}, kInvalid},
+        CurlCase{"HeaderLinePastLibcurlsLimit", CURLE_OUT_OF_MEMORY, {.inHeaders = true}, kInvalid},
+        CurlCase{"TrailerLineLibcurlRefuses",
+                 CURLE_BAD_FUNCTION_ARGUMENT,
+                 {.afterHeaders = true},
+                 kInvalid},
+        CurlCase{
+            "BadArgumentOfOurs", CURLE_BAD_FUNCTION_ARGUMENT, {}, ERROR_INTERNET_INTERNAL_ERROR},
+        CurlCase{"OutOfMemoryInTheBody", CURLE_OUT_OF_MEMORY, {}, ERROR_NOT_ENOUGH_MEMORY},
+        CurlCase{"Http2Framing", CURLE_HTTP2_STREAM, {}, kInvalid},
+        CurlCase{
+            "UntrustedCertificate", CURLE_PEER_FAILED_VERIFICATION, {}, ERROR_INTERNET_INVALID_CA},
+        CurlCase{"OptionWeNeverSet", CURLE_UNKNOWN_OPTION, {}, ERROR_INTERNET_INTERNAL_ERROR}),
+    CaseName());
+
+}  // namespace
