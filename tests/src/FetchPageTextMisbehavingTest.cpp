@@ -237,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,
                          "abc"},
         MisbehaviourCase{"HeaderLineWithoutAColon",
-                         {{"/page", {Send("HTTP/1.1 200 OK\r\nno colon here\r\n"
-                                          "Content-Length: 2\r\n\r\nok")}}},
+                         {{"/page",
+                           {Send("HTTP/1.1 200 OK\r\nno colon here\r\n"
+                                 "Content-Length: 2\r\n\r\nok")}}},
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,
                          ""},
         MisbehaviourCase{"WellFormedTrailer",
