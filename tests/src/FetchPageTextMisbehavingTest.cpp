@@ -3,6 +3,9 @@
 // Internet handle left open.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
 
 #include "platform/rtl/Exception.h"
 #include "platform/win32/ErrorCodes.h"
@@ -281,5 +284,97 @@ TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheId
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2500ms);
 }
+
+}  // namespace
+
+namespace {
+
+// A gzip stream of `size` zero bytes: a few hundred KiB that expand a thousandfold.
+std::string GzipOfZeros(std::size_t size) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::vector<unsigned char> zeros(1 << 20), out(1 << 16);
+  std::string gzip;
+  for (std::size_t left = size;;) {
+    const std::size_t n = std::min(left, zeros.size());
+    left -= n;
+    z.next_in = zeros.data();
+    z.avail_in = static_cast<uInt>(n);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+      gzip.append(reinterpret_cast<const char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    if (left == 0) break;
+  }
+  deflateEnd(&z);
+  return gzip;
+}
+
+std::string InChunks(const std::string& body, std::size_t size) {
+  std::vector<std::string> chunks;
+  for (std::size_t at = 0; at < body.size(); at += size) chunks.push_back(body.substr(at, size));
+  return ChunkedResponse(chunks);
+}
+
+// The most this process has held in memory at once, in bytes, since the last reset.
+std::size_t PeakResident() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::stoul(line.substr(6)) * 1024;
+  }
+  ADD_FAILURE() << "no VmHWM in /proc/self/status";
+  return 0;
+}
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+struct CodingCase {
+  const char* name;
+  std::string head;  // the reply up to its body, which is `body` after the chunked coding
+  DWORD code;
+  friend void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CompressedReplies : public testing::TestWithParam<CodingCase> {
+ protected:
+  void TearDown() override { EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u); }
+
+  LocaleScope locale_{"C.UTF-8"};
+  NoProxyScope noProxy_;
+  ScriptedHttpServer server_;
+};
+
+TEST_P(CompressedReplies, StayWithinTheMemoryBound) {
+  // 256 MiB of zeros, gzipped: whoever decoded it would hold far more than the bound.
+  const std::string chunked = InChunks(GzipOfZeros(256u << 20), 64 * 1024);
+  const std::string body = chunked.substr(chunked.find("\r\n\r\n") + 4);
+  server_.Route("/page", {Send(GetParam().head + body)});
+  ResetPeakResident();
+  const std::size_t before = PeakResident();
+  std::string text;
+  DWORD code = 0;
+  try {
+    FetchPageText(AgentText, server_.Url("/page"), text);
+  } catch (const EOSError& e) {
+    code = e.ErrorCode();
+  }
+  EXPECT_EQ(code, GetParam().code);
+  EXPECT_LT(PeakResident() - before, 16u << 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, CompressedReplies,
+    testing::Values(
+        // A transfer coding the request never offered is refused before libcurl decodes it.
+        CodingCase{"TransferCoding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+                   ERROR_HTTP_INVALID_SERVER_RESPONSE},
+        // A content coding is the page's own and is delivered as sent.
+        CodingCase{
+            "ContentCoding",
+            "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n", 0}),
+    CaseName());
 
 }  // namespace
