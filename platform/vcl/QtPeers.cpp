@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/vcl/DisplayOpen.h"
 #include "platform/vcl/Peers.h"
 #include "platform/win32/CodePage.h"
 
@@ -239,7 +240,8 @@ void InitializeToolkit(const std::string& ProgramName) {
   if (toolkitApplication != nullptr) return;
   toolkitProgramName = ProgramName;
   toolkitArgv[0] = toolkitProgramName.data();
-  toolkitApplication = new QApplication(toolkitArgc, toolkitArgv);
+  OpenDisplayOrExit(ProgramName,
+                    [] { toolkitApplication = new QApplication(toolkitArgc, toolkitArgv); });
   // The framework ends the program when its main form closes, not when the last window
   // does: a message box outliving the form must not keep the program alive, and one
   // closing must not end it.
