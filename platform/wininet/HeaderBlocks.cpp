@@ -3,21 +3,10 @@
 #include <charconv>
 
 #include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/ProtocolText.h"
 
 namespace wininet {
 namespace {
-
-// Protocol text is ASCII whatever the locale: the toolkit sets the process locale from the
-// environment, and in a Turkish one "LOCATION" would not lower to "location".
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string_view TrimSpace(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };

@@ -10,6 +10,7 @@
 #include "platform/wininet/BodyBuffer.h"
 #include "platform/wininet/CurlFailure.h"
 #include "platform/wininet/HeaderBlocks.h"
+#include "platform/wininet/ProtocolText.h"
 #include "platform/wininet/ReceiveClock.h"
 
 namespace wininet {
@@ -27,11 +28,6 @@ void GlobalInitOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// ASCII only: a scheme is protocol text, whatever the process locale says of letters.
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // 0 when the URL may be requested, else why not: a scheme other than http and https is
 // refused before libcurl sees it, so its other protocols are never reachable from here.
 DWORD CheckScheme(std::string_view url) {
@@ -39,14 +35,13 @@ DWORD CheckScheme(std::string_view url) {
   if (colon == std::string_view::npos || colon == 0) return ERROR_INTERNET_INVALID_URL;
   const std::string_view scheme = url.substr(0, colon);
   if (!IsAsciiAlpha(scheme[0])) return ERROR_INTERNET_INVALID_URL;
-  std::string lower;
   for (char c : scheme) {
     if (!IsAsciiAlpha(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') {
       return ERROR_INTERNET_INVALID_URL;
     }
-    lower += AsciiLower(c);
   }
-  return lower == "http" || lower == "https" ? 0 : ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+  const bool known = EqualsNoCase(scheme, "http") || EqualsNoCase(scheme, "https");
+  return known ? 0 : ERROR_INTERNET_UNRECOGNIZED_SCHEME;
 }
 
 // How a transfer ended, recorded once: libcurl finished it, or we ended it, with a code or
@@ -101,15 +96,34 @@ struct CurlHandles {
   bool Made() const { return multi != nullptr && easy != nullptr && url != nullptr; }
 };
 
+// What a transfer asks for, and of whom.
+struct Request {
+  std::shared_ptr<Session> session;
+  std::string url;
+  std::vector<std::string> headerLines;
+  std::chrono::milliseconds connectTimeout;
+};
+
+// Sets `option` on an easy handle, and remembers whether every option so far was taken.
+class OptionSetter {
+ public:
+  explicit OptionSetter(CURL* easy) : easy_(easy) {}
+  template <typename Value>
+  void operator()(CURLoption option, Value value) {
+    ok_ = ok_ && curl_easy_setopt(easy_, option, value) == CURLE_OK;
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  CURL* easy_;
+  bool ok_ = true;
+};
+
 }  // namespace
 
 struct Transfer::Impl {
-  Impl(std::shared_ptr<Session> s, std::string u, std::vector<std::string> h, Timeouts t)
-      : session(std::move(s)),
-        url(std::move(u)),
-        headerLines(std::move(h)),
-        connectTimeout(t.connect),
-        clock(t.receive) {}
+  Impl(Request r, std::chrono::milliseconds receiveTimeout)
+      : request(std::move(r)), clock(receiveTimeout) {}
 
   ~Impl() {
     // A request that never started knows no cookies; saving its empty list would wipe
@@ -117,11 +131,7 @@ struct Transfer::Impl {
     if (curl.added) SaveCookies();
   }
 
-  std::shared_ptr<Session> session;
-  std::string url;
-  std::vector<std::string> headerLines;
-  std::chrono::milliseconds connectTimeout;
-
+  Request request;
   CurlHandles curl;
   HeaderBlocks blocks;
   BodyBuffer body{kMaxStaged};
@@ -130,6 +140,8 @@ struct Transfer::Impl {
   Outcome outcome;
 
   DWORD Setup();
+  bool SetRequestOptions();
+  bool SetTransferOptions();
   void SaveCookies();
   template <typename Enough>
   void Drive(Enough enough);
@@ -207,7 +219,7 @@ void Transfer::Impl::SaveCookies() {
     for (curl_slist* item = list; item != nullptr; item = item->next) {
       cookies.emplace_back(item->data);
     }
-    session->cookies = std::move(cookies);
+    request.session->cookies = std::move(cookies);
   } catch (...) {
     // Losing cookies on a failed allocation is better than failing a close.
   }
@@ -215,51 +227,59 @@ void Transfer::Impl::SaveCookies() {
 }
 
 DWORD Transfer::Impl::Setup() {
-  if (const DWORD schemeError = CheckScheme(url)) return schemeError;
+  if (const DWORD schemeError = CheckScheme(request.url)) return schemeError;
   if (!curl.Made()) return ERROR_NOT_ENOUGH_MEMORY;
-  if (curl_url_set(curl.url, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  if (curl_url_set(curl.url, CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
     return ERROR_INTERNET_INVALID_URL;
   }
-  for (const std::string& line : headerLines) {
+  for (const std::string& line : request.headerLines) {
     curl_slist* grown = curl_slist_append(curl.headers, line.c_str());
     if (grown == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
     curl.headers = grown;
   }
-
-  bool ok = true;
-  auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(curl.easy, option, value) == CURLE_OK;
-  };
-  set(CURLOPT_CURLU, curl.url);
-  set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, kMaxRedirects);
-  if (!session->agent.empty()) set(CURLOPT_USERAGENT, session->agent.c_str());
-  if (curl.headers != nullptr) set(CURLOPT_HTTPHEADER, curl.headers);
-  // An empty proxy turns off libcurl's reading of the proxy variables; left unset, it
-  // honours them, which is the system's configuration here.
-  if (session->direct) set(CURLOPT_PROXY, "");
-  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
-  set(CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
-  set(CURLOPT_SOCKOPTDATA, this);
-  set(CURLOPT_PREREQFUNCTION, &Impl::OnRequest);
-  set(CURLOPT_PREREQDATA, this);
-  set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
-  set(CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
-  set(CURLOPT_HEADERDATA, this);
-  set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-  set(CURLOPT_WRITEDATA, this);
-  for (const std::string& cookie : session->cookies) set(CURLOPT_COOKIELIST, cookie.c_str());
-  if (!ok) return ERROR_INTERNET_INTERNAL_ERROR;
+  if (!SetRequestOptions() || !SetTransferOptions()) return ERROR_INTERNET_INTERNAL_ERROR;
   if (curl_multi_add_handle(curl.multi, curl.easy) != CURLM_OK) {
     return ERROR_INTERNET_INTERNAL_ERROR;
   }
   curl.added = true;
   return 0;
+}
+
+// What is asked for: the URL, where redirects may lead, who asks, through which proxy.
+bool Transfer::Impl::SetRequestOptions() {
+  const Session& session = *request.session;
+  OptionSetter set(curl.easy);
+  set(CURLOPT_CURLU, curl.url);
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  if (!session.agent.empty()) set(CURLOPT_USERAGENT, session.agent.c_str());
+  if (curl.headers != nullptr) set(CURLOPT_HTTPHEADER, curl.headers);
+  // An empty proxy turns off libcurl's reading of the proxy variables; left unset, it
+  // honours them, which is the system's configuration here.
+  if (session.direct) set(CURLOPT_PROXY, "");
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
+  for (const std::string& cookie : session.cookies) set(CURLOPT_COOKIELIST, cookie.c_str());
+  return set.Ok();
+}
+
+// How it is carried out: buffers, the connect time-out, and the parts' callbacks.
+bool Transfer::Impl::SetTransferOptions() {
+  OptionSetter set(curl.easy);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
+  set(CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
+  set(CURLOPT_SOCKOPTDATA, this);
+  set(CURLOPT_PREREQFUNCTION, &Impl::OnRequest);
+  set(CURLOPT_PREREQDATA, this);
+  set(CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
+  set(CURLOPT_HEADERDATA, this);
+  set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+  set(CURLOPT_WRITEDATA, this);
+  return set.Ok();
 }
 
 // Runs the transfer until `enough` holds or it ends.
@@ -291,8 +311,9 @@ void Transfer::Impl::Drive(Enough enough) {
 
 Transfer::Transfer(std::shared_ptr<Session> session, std::string url,
                    std::vector<std::string> headers, Timeouts timeouts)
-    : impl_(std::make_unique<Impl>(std::move(session), std::move(url), std::move(headers),
-                                   timeouts)) {}
+    : impl_(std::make_unique<Impl>(
+          Request{std::move(session), std::move(url), std::move(headers), timeouts.connect},
+          timeouts.receive)) {}
 
 Transfer::~Transfer() = default;
 

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <clocale>
 #include <fstream>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Finally.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/wininet/InternetTesting.h"
 #include "src/Unit1.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EnvScope.h"
+#include "tests/support/MadeLocale.h"
 #include "tests/support/ScriptedHttpServer.h"
 
 namespace {
@@ -376,5 +379,34 @@ INSTANTIATE_TEST_SUITE_P(
             "ContentCoding",
             "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n", 0}),
     CaseName());
+
+}  // namespace
+
+namespace {
+
+// The toolkit sets the process locale from the environment; protocol text must read the
+// same in every one. In Turkish ones "I" lowers to a dotless i.
+TEST(MisbehavingInAnyLocale, AHeaderNameInCapitalsReadsTheSameInTurkish) {
+  NoProxyScope noProxy;
+  ScriptedHttpServer server;
+  server.Route("/page", {Send(HttpResponse(302, "", "LOCATION: ftp://127.0.0.1/x\r\n"))});
+  for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
+    SCOPED_TRACE(charmap);
+    MadeLocale turkish("tr_TR", charmap, std::string("tr_TR.") + charmap);
+    if (!turkish.Made()) GTEST_SKIP() << turkish.Why();
+    LocaleScope locale(turkish.Name().c_str());
+    ASSERT_NE(std::setlocale(LC_ALL, turkish.Name().c_str()), nullptr);
+    auto restore = Finally([] { std::setlocale(LC_ALL, "C"); });
+    std::string text;
+    DWORD code = 0;
+    try {
+      FetchPageText(AgentText, server.Url("/page"), text);
+    } catch (const EOSError& e) {
+      code = e.ErrorCode();
+    }
+    EXPECT_EQ(code, ERROR_HTTP_REDIRECT_FAILED);
+  }
+  EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
+}
 
 }  // namespace

@@ -1,0 +1,31 @@
+// A locale compiled for a test with glibc's localedef into a private folder, which LOCPATH
+// names while the object lives; the folder is removed after. So a test can run in a locale
+// the machine has not generated, or one no machine ships.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/support/EnvScope.h"
+
+class MadeLocale {
+ public:
+  // `source` and `charmap` as localedef's -i and -f take them; `name` is what LC_ALL or
+  // setlocale then names.
+  MadeLocale(const std::string& source, const std::string& charmap, std::string name);
+  ~MadeLocale();
+  MadeLocale(const MadeLocale&) = delete;
+  MadeLocale& operator=(const MadeLocale&) = delete;
+
+  // False when localedef or the locale's sources are missing; Why() says which.
+  bool Made() const { return made_; }
+  const std::string& Why() const { return why_; }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string dir_;
+  std::string name_;
+  bool made_ = false;
+  std::string why_;
+  std::unique_ptr<EnvScope> locpath_;
+};
