@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/MemoWrap.h"
 #include "src/Unit1.h"
 
 namespace {
@@ -39,15 +40,6 @@ void SettleWindow(QWidget* window) {
   QApplication::processEvents();
 }
 
-bool HasWordLongerThan(const QString& text, qsizetype limit) {
-  qsizetype run = 0;
-  for (QChar c : text) {
-    run = c.isSpace() ? 0 : run + 1;
-    if (run > limit) return true;
-  }
-  return false;
-}
-
 // The same text in a bare QPlainTextEdit of the memo's size, in a process of its own so
 // that neither measurement reuses memory the other freed. It wraps as the memo does.
 int MeasureBare() {
@@ -56,7 +48,7 @@ int MeasureBare() {
   const QString wide = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   QPlainTextEdit bare;
   bare.setGeometry(0, 0, 265, 185);
-  if (HasWordLongerThan(wide, 4096)) bare.setWordWrapMode(QTextOption::WrapAnywhere);
+  if (MemoBreaksAnywhere(wide)) bare.setWordWrapMode(QTextOption::WrapAnywhere);
   bare.show();
   SettleWindow(&bare);
   const long before = RssKiB();

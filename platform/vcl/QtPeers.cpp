@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/vcl/DisplayOpen.h"
+#include "platform/vcl/MemoWrap.h"
 #include "platform/vcl/Peers.h"
 #include "platform/win32/CodePage.h"
 
@@ -96,25 +97,9 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
     QString text = FromAnsi(Text);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text == widget_->toPlainText()) return;
-    // Qt's wrapping at word boundaries, falling back to anywhere, takes time quadratic in
-    // a word's length: 24 s for one word of 660,000 characters. A word that long is broken
-    // anywhere by either mode, so breaking the whole text anywhere shows it the same.
-    widget_->setWordWrapMode(HasWordLongerThan(text, kLongestWrappedWord)
-                                 ? QTextOption::WrapAnywhere
-                                 : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    widget_->setWordWrapMode(MemoBreaksAnywhere(text) ? QTextOption::WrapAnywhere
+                                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
     widget_->setPlainText(text);
-  }
-
- private:
-  static constexpr qsizetype kLongestWrappedWord = 4096;
-
-  static bool HasWordLongerThan(const QString& text, qsizetype limit) {
-    qsizetype run = 0;
-    for (QChar c : text) {
-      run = c.isSpace() ? 0 : run + 1;
-      if (run > limit) return true;
-    }
-    return false;
   }
 };
 
