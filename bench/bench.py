@@ -46,39 +46,18 @@ def chunked_unit(first_five):
     return first_five + filler
 
 
+SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts', 'lib')
+
+
 class Nginx:
     def __init__(self, work, sites):
         """sites: list of root folders; one server per root, each on its own port."""
         self.dir = os.path.join(work, 'nginx')
-        os.makedirs(os.path.join(self.dir, 'tmp'), exist_ok=True)
-        self.ports = []
-        servers = []
-        for root in sites:
-            port = free_port()
-            self.ports.append(port)
-            servers.append('server { listen 127.0.0.1:%d; root %s; }' % (port, root))
-        conf = f"""
-worker_processes 1;
-error_log {self.dir}/error.log;
-pid {self.dir}/nginx.pid;
-events {{ worker_connections 256; }}
-http {{
-  access_log off;
-  client_body_temp_path {self.dir}/tmp/body;
-  proxy_temp_path {self.dir}/tmp/proxy;
-  fastcgi_temp_path {self.dir}/tmp/fastcgi;
-  uwsgi_temp_path {self.dir}/tmp/uwsgi;
-  scgi_temp_path {self.dir}/tmp/scgi;
-  default_type text/html;
-  sendfile on;
-  {' '.join(servers)}
-}}
-"""
-        path = os.path.join(self.dir, 'nginx.conf')
-        with open(path, 'w') as f:
-            f.write(conf)
+        self.ports = [free_port() for _ in sites]
+        pairs = [str(x) for port, root in zip(self.ports, sites) for x in (port, root)]
+        # The run command's and the end-to-end tests' server, with its config.
         self.process = subprocess.Popen(
-            ['/usr/sbin/nginx', '-p', self.dir, '-c', path, '-g', 'daemon off;'])
+            ['bash', os.path.join(SCRIPTS, 'run-nginx'), self.dir] + pairs)
         for _ in range(100):
             if all(port_open(p) for p in self.ports):
                 return
@@ -107,7 +86,7 @@ class Xvfb:
     def __init__(self):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write), '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+            ['bash', os.path.join(SCRIPTS, 'run-xvfb'), str(write)],
             pass_fds=(write,), stderr=subprocess.DEVNULL)
         os.close(write)
         with os.fdopen(read) as f:

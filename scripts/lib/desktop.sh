@@ -1,9 +1,18 @@
-# Shell helpers shared by the run command and the end-to-end test: a web server of our own
-# (nginx with our config, in a temporary folder), a virtual X display, and a user's hands on
-# the moonpeek window. Everything started here is stopped by stop_all, by its own PID.
+# Shell helpers shared by the run command and the end-to-end tests: a web server of our own
+# (nginx with our config, in a temporary folder), a virtual X display, a window manager, the
+# program itself and a user's hands on its window. Everything started here is stopped by
+# stop_all, by its own PID; set it as the EXIT trap right after sourcing this file.
+
+DESKTOP_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The form description the program embeds: where its controls are and what its window is
+# called come from here, so that the clicks follow the form when it changes.
+FORM_FILE="$DESKTOP_LIB/../../src/Unit1.form"
 
 NGINX_PID=""
 XVFB_PID=""
+WM_PID=""
+PROGRAM_PID=""
+PROGRAM_TITLE=""
 WORK_DIR=""
 
 # make_work_dir: a temporary folder for the server's config, logs and the copied site.
@@ -12,11 +21,31 @@ make_work_dir() {
   chmod 755 "$WORK_DIR"
 }
 
+# stop_all: stops whatever of the program, the window manager, the server and the display
+# was started, in that order, and removes the work folder.
+stop_all() {
+  stop_program
+  stop_window_manager
+  stop_nginx
+  stop_xvfb
+  if [[ -n "$WORK_DIR" ]]; then rm -rf "$WORK_DIR"; fi
+}
+
+# stop_process VARIABLE: stops the process whose PID the variable holds, and clears it.
+stop_process() {
+  local pid=${!1}
+  if [[ -n "$pid" ]]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    printf -v "$1" '%s' ""
+  fi
+}
+
 # start_nginx SITE_DIR PORT: serves SITE_DIR on loopback; returns non-zero if it cannot.
 start_nginx() {
   local site=$1 port=$2 dir="$WORK_DIR/nginx"
   rm -rf "$dir"
-  mkdir -p "$dir/tmp" "$dir/site"
+  mkdir -p "$dir/site"
   # A copy, so the server's workers can read it whoever owns the checkout.
   cp -R "$site/." "$dir/site/"
   # A file only this server has, so that another server already on the port is never
@@ -24,31 +53,7 @@ start_nginx() {
   local token="moonpeek-$$-$RANDOM$RANDOM"
   printf '%s' "$token" >"$dir/site/.moonpeek-ready"
   chmod -R a+rX "$dir"
-  local listen6=""
-  if [[ -e /proc/net/if_inet6 ]]; then listen6="listen [::1]:$port;"; fi
-  cat >"$dir/nginx.conf" <<CONF
-worker_processes 1;
-error_log $dir/error.log;
-pid $dir/nginx.pid;
-events { worker_connections 256; }
-http {
-  access_log off;
-  client_body_temp_path $dir/tmp/body;
-  proxy_temp_path $dir/tmp/proxy;
-  fastcgi_temp_path $dir/tmp/fastcgi;
-  uwsgi_temp_path $dir/tmp/uwsgi;
-  scgi_temp_path $dir/tmp/scgi;
-  types { text/html html; }
-  default_type application/octet-stream;
-  sendfile on;
-  server {
-    listen 127.0.0.1:$port;
-    $listen6
-    root $dir/site;
-  }
-}
-CONF
-  /usr/sbin/nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;' 2>>"$dir/error.log" &
+  bash "$DESKTOP_LIB/run-nginx" "$dir" "$port" "$dir/site" 2>>"$dir/error.log" &
   NGINX_PID=$!
   local i
   for ((i = 0; i < 100; i++)); do
@@ -77,19 +82,14 @@ start_nginx_on_free_port() {
   return 1
 }
 
-stop_nginx() {
-  if [[ -n "$NGINX_PID" ]]; then
-    kill "$NGINX_PID" 2>/dev/null || true
-    wait "$NGINX_PID" 2>/dev/null || true
-    NGINX_PID=""
-  fi
-}
+stop_nginx() { stop_process NGINX_PID; }
 
-# start_xvfb: a virtual display; sets DISPLAY.
+# start_xvfb: a virtual display; sets DISPLAY, and a private XDG_RUNTIME_DIR inside the
+# work folder unless one is set, since programs on the display expect one.
 start_xvfb() {
   local fifo="$WORK_DIR/displayfd"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" 2>"$WORK_DIR/xvfb.log" &
+  bash "$DESKTOP_LIB/run-xvfb" 3 3>"$fifo" 2>"$WORK_DIR/xvfb.log" &
   XVFB_PID=$!
   local number
   if ! read -r -t 20 number <"$fifo"; then
@@ -98,21 +98,97 @@ start_xvfb() {
   fi
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY
+  if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "$XDG_RUNTIME_DIR" ]]; then
+    mkdir -m 0700 "$WORK_DIR/runtime"
+    export XDG_RUNTIME_DIR="$WORK_DIR/runtime"
+  fi
 }
 
-stop_xvfb() {
-  if [[ -n "$XVFB_PID" ]]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-    XVFB_PID=""
-  fi
+stop_xvfb() { stop_process XVFB_PID; }
+
+# start_window_manager: openbox on the display, once it manages windows.
+start_window_manager() {
+  openbox >"$WORK_DIR/openbox.log" 2>&1 &
+  WM_PID=$!
+  local i
+  for ((i = 0; i < 50; i++)); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
+    sleep 0.1
+  done
+  echo "openbox did not start; see $WORK_DIR/openbox.log" >&2
+  return 1
+}
+
+stop_window_manager() { stop_process WM_PID; }
+
+# start_program [ENV_ARGUMENT ...] PROGRAM: starts it in the background, its environment
+# changed as env(1) changes it (-u NAME, NAME=VALUE); sets PROGRAM_PID, and PROGRAM_TITLE
+# to the title of its error reports.
+start_program() {
+  local program=${*: -1}
+  PROGRAM_TITLE=$(program_title "$program")
+  env "$@" &
+  PROGRAM_PID=$!
+}
+
+stop_program() { stop_process PROGRAM_PID; }
+
+# program_title PROGRAM: the application's title, as the program makes it from its own file
+# name: the name without its folder, cut at the first period, every letter after the first
+# in lower case.
+program_title() {
+  # Byte by byte, as the program does.
+  local LC_ALL=C name=${1##*/}
+  name=${name%%.*}
+  printf '%s%s\n' "${name:0:1}" "$(printf '%s' "${name:1}" | tr 'A-Z' 'a-z')"
+}
+
+# form_value OBJECT PROPERTY: the property's value for that object of the form, as written
+# (a quoted text keeps its quotes).
+form_value() {
+  awk -v object="$1" -v property="$2" '
+    $1 == "object" { sub(/:$/, "", $2); depth++; name[depth] = $2; next }
+    $1 == "end" && NF == 1 { depth--; next }
+    name[depth] == object && $1 == property && $2 == "=" {
+      sub(/^[^=]*= */, ""); print; exit
+    }' "$FORM_FILE"
+}
+
+# form_caption OBJECT: the object's caption, unquoted.
+form_caption() {
+  local caption
+  caption=$(form_value "$1" Caption)
+  caption=${caption#\'}
+  printf '%s\n' "${caption%\'}"
+}
+
+# form_centre OBJECT: "X Y", the middle of a control of the form in the form's client area.
+form_centre() {
+  awk -v object="$1" '
+    $1 == "object" { sub(/:$/, "", $2); depth++; name[depth] = $2
+                     left[depth] = top[depth] = width[depth] = height[depth] = 0; next }
+    $1 == "Left" && $2 == "=" { left[depth] = $3 }
+    $1 == "Top" && $2 == "=" { top[depth] = $3 }
+    $1 == "Width" && $2 == "=" { width[depth] = $3 }
+    $1 == "Height" && $2 == "=" { height[depth] = $3 }
+    $1 == "end" && NF == 1 {
+      if (name[depth] == object && depth > 1) {
+        # A control stands in its parent: add up the parents inside the form, whose own
+        # Left and Top place the window on the screen.
+        x = left[depth] + int(width[depth] / 2); y = top[depth] + int(height[depth] / 2)
+        for (d = 2; d < depth; d++) { x += left[d]; y += top[d] }
+        print x, y; found = 1; exit
+      }
+      depth--
+    }
+    END { if (!found) exit 1 }' "$FORM_FILE"
 }
 
 # wait_for_window TITLE [SECONDS]: prints the id of the visible window of that title.
 wait_for_window() {
   local title=$1 seconds=${2:-20} id i
   for ((i = 0; i < seconds * 10; i++)); do
-    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -1 || true)
+    id=$(xdotool search --onlyvisible --name "^$(regex_quote "$title")\$" 2>/dev/null | head -1 || true)
     if [[ -n "$id" ]]; then
       echo "$id"
       return 0
@@ -122,41 +198,45 @@ wait_for_window() {
   return 1
 }
 
+# wait_for_form [SECONDS]: prints the id of the form's window, found by its caption.
+wait_for_form() { wait_for_window "$(form_caption Form1)" "$@"; }
+
+regex_quote() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
+
 # press_button_and_copy_memo WINDOW [SECONDS]: clicks Button1, then selects and copies the
 # memo's text as a user would, and prints it. The clicks queue while the fetch runs, so
 # the copy happens once it is done. Fails if an error report comes up instead; the
 # report's text, copied from the box, goes to standard error.
 press_button_and_copy_memo() {
-  local window=$1 seconds=${2:-30} i text box
-  # Button1 at client (192,160) size 75x25; Memo1 at (376,88) size 265x185.
-  xdotool mousemove --window "$window" 229 172 click 1
-  xdotool mousemove --window "$window" 508 180 click 1 key ctrl+a key ctrl+c key ctrl+End
+  local window=$1 seconds=${2:-30} i text box button memo
+  if ! button=$(form_centre Button1) || ! memo=$(form_centre Memo1); then
+    echo "Button1 or Memo1 is not in $FORM_FILE" >&2
+    return 1
+  fi
+  # Unquoted on purpose: each is "X Y".
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$window" $button click 1
+  # shellcheck disable=SC2086
+  xdotool mousemove --window "$window" $memo click 1 key ctrl+a key ctrl+c key ctrl+End
   for ((i = 0; i < seconds * 10; i++)); do
-    text=$(xclip -o -selection clipboard 2>/dev/null || true)
-    if [[ -n "$text" ]]; then
-      printf '%s\n' "$text"
-      return 0
-    fi
-    box=$(xdotool search --onlyvisible --name '^moonpeek$' 2>/dev/null | head -1 || true)
+    # The box first: when it is up, the keys meant for the memo went to it, and the
+    # clipboard holds the report.
+    box=$(xdotool search --onlyvisible --name "^$(regex_quote "$PROGRAM_TITLE")\$" 2>/dev/null |
+      head -1 || true)
     if [[ -n "$box" ]]; then
       xdotool windowfocus --sync "$box" key ctrl+c 2>/dev/null || true
       sleep 0.3
       xclip -o -selection clipboard >&2 2>/dev/null || true
       return 1
     fi
+    text=$(xclip -o -selection clipboard 2>/dev/null || true)
+    if [[ -n "$text" ]]; then
+      printf '%s\n' "$text"
+      return 0
+    fi
     sleep 0.1
   done
   return 1
-}
-
-PROGRAM_PID=""
-
-stop_program() {
-  if [[ -n "$PROGRAM_PID" ]]; then
-    kill "$PROGRAM_PID" 2>/dev/null || true
-    wait "$PROGRAM_PID" 2>/dev/null || true
-    PROGRAM_PID=""
-  fi
 }
 
 # close_window_and_wait WINDOW CLOSE_TOOL [SECONDS]: closes the window as a window manager

@@ -11,13 +11,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
 source "$root/tests/e2e/common.sh"
 
-cleanup() {
-  stop_program
-  stop_nginx
-  stop_xvfb
-  rm -rf "$WORK_DIR"
-}
-trap cleanup EXIT
+trap stop_all EXIT
 make_work_dir
 
 # Two chunks: the first starts with "Phase", the second with "Луна", whose second letter
@@ -33,11 +27,10 @@ expected='PhaseЛу'
 start_nginx_on_free_port "$WORK_DIR/site"
 start_xvfb
 
-env -u no_proxy -u NO_PROXY LC_ALL=C.UTF-8 "http_proxy=http://127.0.0.1:$NGINX_PORT" \
-  "$program" &
-PROGRAM_PID=$!
+start_program -u no_proxy -u NO_PROXY LC_ALL=C.UTF-8 "http_proxy=http://127.0.0.1:$NGINX_PORT" \
+  "$program"
 
-window=$(wait_for_window Form1) || { echo "FAIL: the window did not appear" >&2; exit 1; }
+window=$(wait_for_form) || { echo "FAIL: the window did not appear" >&2; exit 1; }
 text=$(press_button_and_copy_memo "$window") || { echo "FAIL: no text came back" >&2; exit 1; }
 if [[ "$text" != "$expected" ]]; then
   echo "FAIL: Memo1 reads '$text', expected '$expected'" >&2

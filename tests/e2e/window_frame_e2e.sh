@@ -10,26 +10,13 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
 source "$root/tests/e2e/common.sh"
 
-WM_PID=""
-cleanup() {
-  stop_program
-  if [[ -n "$WM_PID" ]]; then kill "$WM_PID" 2>/dev/null || true; fi
-  stop_xvfb
-  rm -rf "$WORK_DIR"
-}
-trap cleanup EXIT
+trap stop_all EXIT
 make_work_dir
 start_xvfb
-openbox >"$WORK_DIR/openbox.log" 2>&1 &
-WM_PID=$!
-for ((i = 0; i < 50; i++)); do
-  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
-  sleep 0.1
-done
+start_window_manager
 
-"$program" &
-PROGRAM_PID=$!
-window=$(wait_for_window Form1) || { echo "FAIL: the window did not appear" >&2; exit 1; }
+start_program "$program"
+window=$(wait_for_form) || { echo "FAIL: the window did not appear" >&2; exit 1; }
 
 outer=""
 for ((i = 0; i < 50; i++)); do
