@@ -59,8 +59,9 @@ DWORD FailureFromCurl(int result, const FailureContext& where) {
       return where.osErrno == ECONNRESET ? ERROR_INTERNET_CONNECTION_RESET
                                          : ERROR_INTERNET_CONNECTION_ABORTED;
     case CURLE_UNSUPPORTED_PROTOCOL:
-      // The first URL's scheme is checked before libcurl sees it, so this is a redirect to a
-      // scheme we refuse, or else a reply in no HTTP version libcurl speaks.
+    case CURLE_URL_MALFORMAT:
+      // The first URL is checked before libcurl sees it, so this is where a redirect leads,
+      // or else a reply in no HTTP version libcurl speaks.
       if (where.redirecting) return ERROR_HTTP_REDIRECT_FAILED;
       break;
     case CURLE_OUT_OF_MEMORY:

@@ -57,7 +57,7 @@ DWORD HeaderBlocks::Line(std::string_view line) {
 
 DWORD HeaderBlocks::HeaderField(std::string_view name, std::string_view value) {
   if (EqualsNoCase(name, "location")) {
-    location_ = true;
+    location_ = location_ || !value.empty();  // libcurl follows the first that names one
   } else if (EqualsNoCase(name, "content-length")) {
     // Two different lengths leave the body's end to whoever reads the reply: how one reply
     // is made to pass for two.
