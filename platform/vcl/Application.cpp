@@ -113,8 +113,13 @@ void TApplication::ShowException(const std::exception& E) {
   const auto* ours = dynamic_cast<const Exception*>(&E);
   std::string text = ours != nullptr ? ours->Message() : E.what();
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  MessageBoxA(MainForm_ != nullptr ? MainForm_->Handle() : nullptr, text.c_str(), Title_.c_str(),
-              MB_OK | MB_ICONSTOP);
+  // A report that cannot be shown is still made: on standard error, as a form that cannot
+  // be read is.
+  if (MessageBoxA(MainForm_ != nullptr ? MainForm_->Handle() : nullptr, text.c_str(),
+                  Title_.c_str(), MB_OK | MB_ICONSTOP) == 0) {
+    std::fprintf(stderr, "%s: %s\n", Title_.c_str(), text.c_str());
+    std::fflush(stderr);
+  }
 }
 
 void TApplication::FormClosed(TForm* Form) {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/rtl/OSError.h"
 #include "platform/vcl/DisplayOpen.h"
 #include "platform/vcl/MemoWrap.h"
 #include "platform/vcl/Peers.h"
@@ -18,14 +19,22 @@
 
 namespace {
 
+// A text that cannot be converted raises rather than reaching the widget empty. The peers
+// are called from the framework's own code, never from inside the toolkit's frames.
 QString FromAnsi(const std::string& text) {
-  const std::u16string wide = AnsiToWide(text);
+  std::u16string wide;
+  if (!AnsiToWide(text, wide)) RaiseLastOSError();
   return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
 }
 
 std::string ToAnsi(const QString& text) {
-  return WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                        static_cast<std::size_t>(text.size())));
+  std::string ansi;
+  if (!WideToAnsi(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                      static_cast<std::size_t>(text.size())),
+                  ansi)) {
+    RaiseLastOSError();
+  }
+  return ansi;
 }
 
 QColor ToQColor(TColor color, const QPalette& palette) {
@@ -173,7 +182,7 @@ class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
     widget_->setAutoFillBackground(true);
   }
   void SetFont(const TFont& Font) override {
-    QFont font(QString::fromStdString(Font.Name));
+    QFont font(FromAnsi(Font.Name));
     font.setPixelSize(Font.Height < 0 ? -Font.Height : Font.Height);
     font.setBold((Font.Style & fsBold) != 0);
     font.setItalic((Font.Style & fsItalic) != 0);

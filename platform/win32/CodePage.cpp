@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -29,13 +30,16 @@ std::string EnvironmentLocaleName() {
   return "C";
 }
 
+constexpr const char* kAscii = "ANSI_X3.4-1968";
+
 std::string CharsetOfLocale(const std::string& name) {
   // A locale that is not installed leaves a program in the C locale, so it gets ASCII too.
   locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+  if (locale == static_cast<locale_t>(nullptr)) return kAscii;
   std::string charset = nl_langinfo_l(CODESET, locale);
   freelocale(locale);
-  return charset;
+  // An empty name would make iconv take the process locale's character set, whatever it is.
+  return charset.empty() ? kAscii : charset;
 }
 
 class Converter {
@@ -174,6 +178,10 @@ Converter* ConverterFor(UINT codePage) {
   std::string locale = EnvironmentLocaleName();
   if (!ansi || locale != cachedLocale) {
     ansi = std::make_unique<Converter>(CharsetOfLocale(locale));
+    // A locale can name a character set iconv has no converter for (glibc builds locales
+    // in ISO_646.IRV or BS_VIEWDATA that its iconv cannot open): such a locale gets what a
+    // locale that is not installed gets, so its text is ASCII and not lost.
+    if (!ansi->Usable()) ansi = std::make_unique<Converter>(kAscii);
     cachedLocale = std::move(locale);
   }
   return ansi->Usable() ? ansi.get() : nullptr;
@@ -192,6 +200,11 @@ bool ResolveLength(const Char* input, int& length) {
 
 template <typename Char, typename String>
 int CopyOut(const String& converted, Char* output, int outputSize) {
+  // A count that an int cannot hold cannot be returned, so no buffer can be big enough.
+  if (converted.size() > static_cast<std::size_t>(INT_MAX)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
   const auto needed = static_cast<int>(converted.size());
   if (outputSize == 0) return needed;
   if (needed > outputSize) {
@@ -243,26 +256,45 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideChar
   }
 }
 
-std::u16string AnsiToWide(std::string_view Text) {
-  if (Text.empty()) return {};
+bool AnsiToWide(std::string_view Text, std::u16string& Wide) {
+  Wide.clear();
+  if (Text.empty()) return true;
+  if (Text.size() > static_cast<std::size_t>(INT_MAX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   const int length = static_cast<int>(Text.size());
   const int needed = MultiByteToWideChar(CP_ACP, 0, Text.data(), length, nullptr, 0);
-  std::u16string wide(static_cast<std::size_t>(needed), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, Text.data(), length, wide.data(), needed);
-  return wide;
+  if (needed == 0) return false;
+  Wide.resize(static_cast<std::size_t>(needed));
+  if (MultiByteToWideChar(CP_ACP, 0, Text.data(), length, Wide.data(), needed) == 0) {
+    Wide.clear();
+    return false;
+  }
+  return true;
 }
 
-std::string WideToAnsi(std::u16string_view Text) {
-  if (Text.empty()) return {};
+bool WideToAnsi(std::u16string_view Text, std::string& Ansi) {
+  Ansi.clear();
+  if (Text.empty()) return true;
+  if (Text.size() > static_cast<std::size_t>(INT_MAX)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   const int length = static_cast<int>(Text.size());
   const int needed =
       WideCharToMultiByte(CP_ACP, 0, Text.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_ACP, 0, Text.data(), length, ansi.data(), needed, nullptr, nullptr);
-  return ansi;
+  if (needed == 0) return false;
+  Ansi.resize(static_cast<std::size_t>(needed));
+  if (WideCharToMultiByte(CP_ACP, 0, Text.data(), length, Ansi.data(), needed, nullptr, nullptr) ==
+      0) {
+    Ansi.clear();
+    return false;
+  }
+  return true;
 }
 
 const char* AnsiCodePageName() {
   Converter* converter = ConverterFor(CP_ACP);
-  return converter != nullptr ? converter->Charset().c_str() : "ANSI_X3.4-1968";
+  return converter != nullptr ? converter->Charset().c_str() : kAscii;
 }

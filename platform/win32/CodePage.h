@@ -24,10 +24,13 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideChar
                         int cchWideChar, char* lpMultiByteStr, int cbMultiByte,
                         const char* lpDefaultChar, BOOL* lpUsedDefaultChar);
 
-// Whole texts through the two calls above, for code that hands text to the toolkit.
-std::u16string AnsiToWide(std::string_view Text);
-std::string WideToAnsi(std::u16string_view Text);
+// Whole texts through the two calls above, for code that hands text to the toolkit. False,
+// with the output empty and the last error set, when the text cannot be converted (it does
+// not fit in an int, or memory ran out): a caption shown empty would hide the failure.
+bool AnsiToWide(std::string_view Text, std::u16string& Wide);
+bool WideToAnsi(std::u16string_view Text, std::string& Ansi);
 
 // The iconv name of the ANSI code page for the current environment ("ANSI_X3.4-1968" in the
-// C locale, "UTF-8" in a UTF-8 one).
+// C locale, "UTF-8" in a UTF-8 one). A locale whose character set iconv cannot convert
+// gets ASCII, as a locale that is not installed does.
 const char* AnsiCodePageName();

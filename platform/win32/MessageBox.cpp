@@ -12,9 +12,11 @@
 
 namespace {
 
-QString FromAnsi(const char* text) {
-  const std::u16string wide = AnsiToWide(text != nullptr ? text : "");
-  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+bool FromAnsi(const char* text, QString& shown) {
+  std::u16string wide;
+  if (!AnsiToWide(text != nullptr ? text : "", wide)) return false;
+  shown = QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+  return true;
 }
 
 class CopyableMessageBox : public QMessageBox {
@@ -49,12 +51,15 @@ class CopyableMessageBox : public QMessageBox {
 }  // namespace
 
 int MessageBoxA(void* hWnd, const char* lpText, const char* lpCaption, UINT uType) {
-  QString text = FromAnsi(lpText);
+  // A box whose text could not be converted would show nothing: it fails instead, with
+  // the conversion's last error, as the platform's does when it cannot show a box.
+  QString text;
+  QString caption;
+  if (!FromAnsi(lpText, text) || !FromAnsi(lpCaption, caption)) return 0;
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   const QMessageBox::Icon icon =
       (uType & 0xF0) == MB_ICONSTOP ? QMessageBox::Critical : QMessageBox::NoIcon;
-  CopyableMessageBox box(icon, FromAnsi(lpCaption), text, QMessageBox::Ok,
-                         static_cast<QWidget*>(hWnd));
+  CopyableMessageBox box(icon, caption, text, QMessageBox::Ok, static_cast<QWidget*>(hWnd));
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();

@@ -12,4 +12,5 @@ inline constexpr int IDOK = 1;
 // and returns the button pressed once the user closes it. hWnd is the owner window (the
 // toolkit's widget, as a control's Handle gives it) or null. Supports MB_OK with or
 // without MB_ICONSTOP. Ctrl+C copies the box as plain text, as the platform's boxes do.
+// Returns 0, with the last error set, when the text cannot be converted to be shown.
 int MessageBoxA(void* hWnd, const char* lpText, const char* lpCaption, UINT uType);

@@ -11,6 +11,7 @@
 #include "platform/wininet/InternetTesting.h"
 #include "src/Unit1.h"
 #include "tests/support/EnvScope.h"
+#include "tests/support/MadeLocale.h"
 #include "tests/support/MessageBoxWatch.h"
 #include "tests/support/ScriptedHttpServer.h"
 
@@ -165,6 +166,37 @@ TEST_F(Form1Test, AfterAnErrorTheWindowTakesAnotherTry) {
   RoutePage({Send(HttpResponse(200, "again"))});
   Press();
   EXPECT_EQ(Form1->Memo1->Text(), "again");
+}
+
+// A locale whose character set iconv cannot convert: glibc's localedef builds one in
+// ISO_646.IRV. The window keeps its text, fetches and reports as in ASCII.
+class Form1InAnUnconvertibleCharset : public Form1Test {
+ protected:
+  void SetUp() override {
+    if (!irv_.LocaledefFound()) GTEST_SKIP() << irv_.Why();
+    ASSERT_TRUE(irv_.Made()) << irv_.Why();
+    Form1Test::SetUp();
+  }
+
+  MadeLocale irv_{"en_US", "ISO_646.IRV", "en_US_Iso646Irv"};
+  LocaleScope irvLocale_{irv_.Name().c_str()};
+};
+
+TEST_F(Form1InAnUnconvertibleCharset, KeepsItsCaptionsFetchesAndReports) {
+  EXPECT_EQ(window_->windowTitle(), "Form1");
+  EXPECT_EQ(button_->text(), "Button1");
+  RoutePage({Send(HttpResponse(200, "Moon \xc3\xa9t\xc3\xa9"))});
+  Press();
+  EXPECT_EQ(Form1->Memo1->Text(), "Moon ");
+  RoutePage({Send(HttpResponse(200, "\xc3\xa9t\xc3\xa9 ---"))});
+  Press();
+  EXPECT_EQ(Form1->Memo1->Text(), "?t?");
+  EnvScope refused("http_proxy", ("http://127.0.0.1:" + std::to_string(RefusedPort())).c_str());
+  const SeenMessageBox box = WatchMessageBox([&] { Press(); });
+  ASSERT_TRUE(box.shown);
+  EXPECT_EQ(box.title, QString::fromStdString(Application->Title()));
+  EXPECT_EQ(box.text,
+            "System Error.  Code: 12029.\nA connection with the server could not be made.");
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ MadeLocale::MadeLocale(const std::string& source, const std::string& charmap, st
     why_ = "localedef is not installed";
     return;
   }
+  localedefFound_ = true;
   int status = 0;
   waitpid(pid, &status, 0);
   if (!std::filesystem::exists(output + "/LC_CTYPE")) {

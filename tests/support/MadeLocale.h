@@ -19,6 +19,9 @@ class MadeLocale {
 
   // False when localedef or the locale's sources are missing; Why() says which.
   bool Made() const { return made_; }
+  // Without localedef a test has no locale to run in; with it, a locale it cannot make
+  // means the machine lacks what the install script puts there.
+  bool LocaledefFound() const { return localedefFound_; }
   const std::string& Why() const { return why_; }
   const std::string& Name() const { return name_; }
 
@@ -26,6 +29,7 @@ class MadeLocale {
   std::string dir_;
   std::string name_;
   bool made_ = false;
+  bool localedefFound_ = false;
   std::string why_;
   std::unique_ptr<EnvScope> locpath_;
 };

@@ -1,6 +1,9 @@
 #include "platform/win32/CodePage.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
 
 #include "tests/support/CaseName.h"
 
@@ -9,6 +12,7 @@
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
 #include "tests/support/EnvScope.h"
+#include "tests/support/MadeLocale.h"
 
 namespace {
 
@@ -113,5 +117,55 @@ TEST(CodePage, ReportsBadArgumentsAndShortBuffers) {
   EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, nullptr, 3, nullptr, 0), 0);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+// glibc's localedef builds locales in character sets its own iconv has no converter for.
+// Text in them is taken as ASCII, as in a locale that is not installed, and never lost.
+struct UnconvertibleCase {
+  const char* name;
+  const char* charmap;
+  friend void PrintTo(const UnconvertibleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnconvertibleCharset : public testing::TestWithParam<UnconvertibleCase> {};
+
+TEST_P(UnconvertibleCharset, IsTakenAsAscii) {
+  // A name without a period: glibc would read what follows one as a character set and
+  // look the locale up under that set's normalised name.
+  const MadeLocale generated("en_US", GetParam().charmap, std::string("en_US_") + GetParam().name);
+  if (!generated.LocaledefFound()) GTEST_SKIP() << generated.Why();
+  ASSERT_TRUE(generated.Made()) << generated.Why();
+  LocaleScope locale(generated.Name().c_str());
+
+  // The case is the one meant: the locale is there, in its character set, and iconv
+  // cannot open that set.
+  locale_t built = newlocale(LC_CTYPE_MASK, generated.Name().c_str(), static_cast<locale_t>(0));
+  ASSERT_NE(built, static_cast<locale_t>(0));
+  const std::string charset = nl_langinfo_l(CODESET, built);
+  freelocale(built);
+  EXPECT_EQ(charset, GetParam().charmap);
+  const iconv_t converter = iconv_open("UTF-16LE", charset.c_str());
+  EXPECT_EQ(converter, reinterpret_cast<iconv_t>(-1));
+  if (converter != reinterpret_cast<iconv_t>(-1)) iconv_close(converter);
+
+  EXPECT_STREQ(AnsiCodePageName(), "ANSI_X3.4-1968");
+  BOOL usedDefault = true;
+  EXPECT_EQ(Narrow(u"Form1", &usedDefault), "Form1");
+  EXPECT_FALSE(usedDefault);
+  EXPECT_EQ(Narrow(u"\u00e9t\u00e9 \U0001F315", &usedDefault), "?t? ?");
+  EXPECT_TRUE(usedDefault);
+  EXPECT_EQ(Widen("Button1"), u"Button1");
+  EXPECT_EQ(Widen("a\x80"), u"a\uFFFD");
+  std::u16string wide;
+  EXPECT_TRUE(AnsiToWide("Form1", wide));
+  EXPECT_EQ(wide, u"Form1");
+  std::string ansi;
+  EXPECT_TRUE(WideToAnsi(u"Memo1\u00e9", ansi));
+  EXPECT_EQ(ansi, "Memo1?");
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePage, UnconvertibleCharset,
+                         testing::Values(UnconvertibleCase{"Iso646Irv", "ISO_646.IRV"},
+                                         UnconvertibleCase{"BsViewdata", "BS_VIEWDATA"}),
+                         CaseName());
 
 }  // namespace
