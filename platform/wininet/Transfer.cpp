@@ -260,6 +260,9 @@ bool Transfer::Impl::SetRequestOptions() {
   // honours them, which is the system's configuration here.
   if (session.direct) set(CURLOPT_PROXY, "");
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  // Over HTTP/2 libcurl goes on receiving into a stream buffer of its own while a read
+  // waits, up to 32 MiB a stream, outside our bound; HTTP/1.1 stops at the socket.
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
   for (const std::string& cookie : session.cookies) set(CURLOPT_COOKIELIST, cookie.c_str());
   return set.Ok();
