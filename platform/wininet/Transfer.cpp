@@ -1,7 +1,6 @@
 #include "platform/wininet/Transfer.h"
 
 #include <curl/curl.h>
-#include <sys/socket.h>
 
 #include <mutex>
 #include <string_view>
