@@ -35,17 +35,37 @@ struct MisbehaviourCase {
   friend void PrintTo(const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class Misbehaving : public testing::TestWithParam<MisbehaviourCase> {
+// A scripted loopback server, no proxy, a UTF-8 locale, and at the end the check that no
+// handle is left open.
+template <typename Base>
+class WithServer : public Base {
  protected:
-  void SetUp() override { wininet_testing::SetTimeouts(5000ms, 1000ms); }
   void TearDown() override {
     wininet_testing::RestoreDefaultTimeouts();
     EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
   }
 
+  // Fetches "/page"; the system error code it failed with (its message checked), or 0.
+  DWORD FetchPage(std::string& text) {
+    try {
+      FetchPageText(AgentText, server_.Url("/page"), text);
+      return 0;
+    } catch (const EOSError& e) {
+      EXPECT_THAT(
+          e.Message(),
+          testing::StartsWith("System Error.  Code: " + std::to_string(e.ErrorCode()) + ".\r\n"));
+      return e.ErrorCode();
+    }
+  }
+
   LocaleScope locale_{"C.UTF-8"};
   NoProxyScope noProxy_;
   ScriptedHttpServer server_;
+};
+
+class Misbehaving : public WithServer<testing::TestWithParam<MisbehaviourCase>> {
+ protected:
+  void SetUp() override { wininet_testing::SetTimeouts(5000ms, 1000ms); }
 };
 
 TEST_P(Misbehaving, EndsWithTheRightErrorAndThePiecesBeforeIt) {
@@ -64,16 +84,7 @@ TEST_P(Misbehaving, EndsWithTheRightErrorAndThePiecesBeforeIt) {
     server_.Route(routed, fixed);
   }
   std::string text = "stale";
-  DWORD code = 0;
-  try {
-    FetchPageText(AgentText, server_.Url("/page"), text);
-  } catch (const EOSError& e) {
-    code = e.ErrorCode();
-    EXPECT_THAT(
-        e.Message(),
-        testing::StartsWith("System Error.  Code: " + std::to_string(GetParam().code) + ".\r\n"));
-  }
-  EXPECT_EQ(code, GetParam().code);
+  EXPECT_EQ(FetchPage(text), GetParam().code);
   EXPECT_EQ(text, GetParam().text);
 }
 
@@ -266,17 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-class MisbehavingAcrossARedirect : public testing::Test {
- protected:
-  void TearDown() override {
-    wininet_testing::RestoreDefaultTimeouts();
-    EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
-  }
-
-  LocaleScope locale_{"C.UTF-8"};
-  NoProxyScope noProxy_;
-  ScriptedHttpServer server_;
-};
+using MisbehavingAcrossARedirect = WithServer<testing::Test>;
 
 TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheIdleOne) {
   // The idle time-out must not run on from the redirect's last byte while the next
@@ -287,12 +288,7 @@ TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheId
                 {Send(Redirect("http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/x"))});
   std::string text;
   const auto start = std::chrono::steady_clock::now();
-  try {
-    FetchPageText(AgentText, server_.Url("/page"), text);
-    ADD_FAILURE() << "the fetch succeeded";
-  } catch (const EOSError& e) {
-    EXPECT_EQ(e.ErrorCode(), ERROR_INTERNET_TIMEOUT);
-  }
+  EXPECT_EQ(FetchPage(text), ERROR_INTERNET_TIMEOUT);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2500ms);
 }
 
@@ -349,14 +345,7 @@ struct CodingCase {
   friend void PrintTo(const CodingCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class CompressedReplies : public testing::TestWithParam<CodingCase> {
- protected:
-  void TearDown() override { EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u); }
-
-  LocaleScope locale_{"C.UTF-8"};
-  NoProxyScope noProxy_;
-  ScriptedHttpServer server_;
-};
+using CompressedReplies = WithServer<testing::TestWithParam<CodingCase>>;
 
 TEST_P(CompressedReplies, StayWithinTheMemoryBound) {
   // 256 MiB of zeros, gzipped: whoever decoded it would hold far more than the bound.
@@ -366,13 +355,7 @@ TEST_P(CompressedReplies, StayWithinTheMemoryBound) {
   ResetPeakResident();
   const std::size_t before = PeakResident();
   std::string text;
-  DWORD code = 0;
-  try {
-    FetchPageText(AgentText, server_.Url("/page"), text);
-  } catch (const EOSError& e) {
-    code = e.ErrorCode();
-  }
-  EXPECT_EQ(code, GetParam().code);
+  EXPECT_EQ(FetchPage(text), GetParam().code);
   EXPECT_LT(PeakResident() - before, 16u << 20);
 }
 
@@ -394,10 +377,10 @@ namespace {
 
 // The toolkit sets the process locale from the environment; protocol text must read the
 // same in every one. In Turkish ones "I" lowers to a dotless i.
-TEST(MisbehavingInAnyLocale, AHeaderNameInCapitalsReadsTheSameInTurkish) {
-  NoProxyScope noProxy;
-  ScriptedHttpServer server;
-  server.Route("/page", {Send(HttpResponse(302, "", "LOCATION: ftp://127.0.0.1/x\r\n"))});
+using MisbehavingInAnyLocale = WithServer<testing::Test>;
+
+TEST_F(MisbehavingInAnyLocale, AHeaderNameInCapitalsReadsTheSameInTurkish) {
+  server_.Route("/page", {Send(HttpResponse(302, "", "LOCATION: ftp://127.0.0.1/x\r\n"))});
   for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
     SCOPED_TRACE(charmap);
     MadeLocale turkish("tr_TR", charmap, std::string("tr_TR.") + charmap);
@@ -406,15 +389,8 @@ TEST(MisbehavingInAnyLocale, AHeaderNameInCapitalsReadsTheSameInTurkish) {
     ASSERT_NE(std::setlocale(LC_ALL, turkish.Name().c_str()), nullptr);
     auto restore = Finally([] { std::setlocale(LC_ALL, "C"); });
     std::string text;
-    DWORD code = 0;
-    try {
-      FetchPageText(AgentText, server.Url("/page"), text);
-    } catch (const EOSError& e) {
-      code = e.ErrorCode();
-    }
-    EXPECT_EQ(code, ERROR_HTTP_REDIRECT_FAILED);
+    EXPECT_EQ(FetchPage(text), ERROR_HTTP_REDIRECT_FAILED);
   }
-  EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
 }
 
 }  // namespace
