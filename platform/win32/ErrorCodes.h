@@ -1,24 +1,21 @@
-// The system error codes our layers set; the values are the platform's own.
+// The system error codes the base services set, with their texts; the values are the
+// platform's own.
 #pragma once
 
-#include "platform/win32/WinTypes.h"
+#include "platform/win32/MessageTable.h"
 
-inline constexpr DWORD ERROR_SUCCESS = 0;
-inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
-inline constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
-inline constexpr DWORD ERROR_INSUFFICIENT_BUFFER = 122;
-inline constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
+// Every code one of our layers can set has a text; callers show these to users, so they
+// say what went wrong in plain words.
+#define MOONPEEK_SYSTEM_ERRORS(X)                                                         \
+  X(ERROR_SUCCESS, 0, "The operation completed successfully.")                            \
+  X(ERROR_INVALID_HANDLE, 6, "The handle is not valid.")                                  \
+  X(ERROR_NOT_ENOUGH_MEMORY, 8, "There is not enough memory to complete this operation.") \
+  X(ERROR_INVALID_PARAMETER, 87, "A parameter is not valid.")                             \
+  X(ERROR_INSUFFICIENT_BUFFER, 122, "The buffer given is too small for the result.")      \
+  X(ERROR_MR_MID_NOT_FOUND, 317, "The message table holds no text for this message number.")
 
-inline constexpr DWORD ERROR_INTERNET_TIMEOUT = 12002;
-inline constexpr DWORD ERROR_INTERNET_INTERNAL_ERROR = 12004;
-inline constexpr DWORD ERROR_INTERNET_INVALID_URL = 12005;
-inline constexpr DWORD ERROR_INTERNET_UNRECOGNIZED_SCHEME = 12006;
-inline constexpr DWORD ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
-inline constexpr DWORD ERROR_INTERNET_CANNOT_CONNECT = 12029;
-inline constexpr DWORD ERROR_INTERNET_CONNECTION_ABORTED = 12030;
-inline constexpr DWORD ERROR_INTERNET_CONNECTION_RESET = 12031;
-inline constexpr DWORD ERROR_INTERNET_INVALID_CA = 12045;
-inline constexpr DWORD ERROR_HTTP_INVALID_SERVER_RESPONSE = 12152;
-inline constexpr DWORD ERROR_HTTP_REDIRECT_FAILED = 12156;
-inline constexpr DWORD ERROR_INTERNET_SECURITY_CHANNEL_ERROR = 12157;
+MOONPEEK_SYSTEM_ERRORS(MOONPEEK_ERROR_CONSTANT)
+
+// The transfer's sources still take the Internet client's codes from here; once they
+// include platform/wininet/InternetErrors.h themselves, this line goes.
+#include "platform/wininet/InternetErrors.h"

@@ -2,47 +2,58 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string_view>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/MessageTable.h"
 
 namespace {
 
-struct MessageEntry {
-  DWORD code;
-  std::string_view text;
+constexpr MessageEntry kSystemMessages[] = {MOONPEEK_SYSTEM_ERRORS(MOONPEEK_MESSAGE_ENTRY)};
+
+std::optional<MessageEntry> FindIn(std::span<const MessageEntry> table, DWORD code) {
+  const auto entry = std::find_if(table.begin(), table.end(),
+                                  [&](const MessageEntry& e) { return e.code == code; });
+  if (entry == table.end()) return std::nullopt;
+  return *entry;
+}
+
+class Modules {
+ public:
+  void Add(std::span<const MessageEntry> table) {
+    std::lock_guard lock(mutex_);
+    const bool known = std::any_of(tables_.begin(), tables_.end(), [&](const auto& t) {
+      return t.data() == table.data() && t.size() == table.size();
+    });
+    if (!known) tables_.push_back(table);
+  }
+
+  std::optional<MessageEntry> Find(DWORD code) {
+    std::lock_guard lock(mutex_);
+    for (const auto& table : tables_) {
+      if (auto entry = FindIn(table, code)) return entry;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::span<const MessageEntry>> tables_;
 };
 
-// Every code that one of our layers can set has a text here; callers show these to users,
-// so they say what went wrong in plain words.
-constexpr MessageEntry kMessageTable[] = {
-    {ERROR_SUCCESS, "The operation completed successfully.\r\n"},
-    {ERROR_INVALID_HANDLE, "The handle is not valid.\r\n"},
-    {ERROR_NOT_ENOUGH_MEMORY, "There is not enough memory to complete this operation.\r\n"},
-    {ERROR_INVALID_PARAMETER, "A parameter is not valid.\r\n"},
-    {ERROR_INSUFFICIENT_BUFFER, "The buffer given is too small for the result.\r\n"},
-    {ERROR_MR_MID_NOT_FOUND, "The message table holds no text for this message number.\r\n"},
-    {ERROR_INTERNET_TIMEOUT, "The operation timed out.\r\n"},
-    {ERROR_INTERNET_INTERNAL_ERROR, "An internal error occurred in the Internet client.\r\n"},
-    {ERROR_INTERNET_INVALID_URL, "The URL is not valid.\r\n"},
-    {ERROR_INTERNET_UNRECOGNIZED_SCHEME,
-     "The URL names a scheme that is not recognized or not supported.\r\n"},
-    {ERROR_INTERNET_NAME_NOT_RESOLVED, "The server name or address could not be resolved.\r\n"},
-    {ERROR_INTERNET_CANNOT_CONNECT, "A connection with the server could not be made.\r\n"},
-    {ERROR_INTERNET_CONNECTION_ABORTED,
-     "The connection with the server was ended before the transfer was complete.\r\n"},
-    {ERROR_INTERNET_CONNECTION_RESET, "The connection with the server was reset.\r\n"},
-    {ERROR_INTERNET_INVALID_CA,
-     "The server's certificate could not be verified against a trusted authority.\r\n"},
-    {ERROR_HTTP_INVALID_SERVER_RESPONSE,
-     "The server returned a response that is not valid or not understood.\r\n"},
-    {ERROR_HTTP_REDIRECT_FAILED, "The redirection requested by the server failed.\r\n"},
-    {ERROR_INTERNET_SECURITY_CHANNEL_ERROR,
-     "A secure connection with the server could not be established.\r\n"},
-};
+Modules& RegisteredModules() {
+  static Modules modules;
+  return modules;
+}
 
 }  // namespace
+
+std::span<const MessageEntry> SystemMessages() { return kSystemMessages; }
+
+void RegisterMessageModule(std::span<const MessageEntry> Table) { RegisteredModules().Add(Table); }
 
 DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId,
                      DWORD /*dwLanguageId*/, char* lpBuffer, DWORD nSize, void* /*Arguments*/) {
@@ -52,14 +63,19 @@ DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId,
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const auto* entry = std::find_if(std::begin(kMessageTable), std::end(kMessageTable),
-                                   [&](const MessageEntry& e) { return e.code == dwMessageId; });
-  if (entry == std::end(kMessageTable)) {
+  std::optional<MessageEntry> entry = FindIn(kSystemMessages, dwMessageId);
+  if (!entry) entry = RegisteredModules().Find(dwMessageId);
+  if (!entry) {
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;
   }
-  const auto length = static_cast<DWORD>(std::min<std::size_t>(entry->text.size(), nSize - 1));
-  std::memcpy(lpBuffer, entry->text.data(), length);
+  // The platform's texts end with CR LF; the tables leave it to here.
+  DWORD length = 0;
+  for (std::string_view part : {entry->text, std::string_view("\r\n")}) {
+    const auto n = static_cast<DWORD>(std::min<std::size_t>(part.size(), nSize - 1 - length));
+    std::memcpy(lpBuffer + length, part.data(), n);
+    length += n;
+  }
   lpBuffer[length] = '\0';
   return length;
 }

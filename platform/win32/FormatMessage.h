@@ -1,4 +1,5 @@
-// Message texts for system error codes, looked up in our own message table.
+// Message texts for system error codes, looked up in the base services' own message table
+// and in the modules other layers register (MessageTable.h).
 #pragma once
 
 #include "platform/win32/WinTypes.h"

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/InternetErrors.h"
 
 namespace wininet {
 namespace {

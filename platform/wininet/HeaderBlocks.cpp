@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/ProtocolText.h"
 
 namespace wininet {

@@ -10,6 +10,7 @@
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
+#include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/InternetTesting.h"
 #include "platform/wininet/Session.h"
 #include "platform/wininet/Transfer.h"
@@ -45,8 +46,9 @@ class HandleTable {
     return true;
   }
 
-  // Removes the handle and, for a session, its requests; they are destroyed after the lock
-  // is dropped, requests before their session.
+  // Removes the handle and, for a session, its requests. They are destroyed once the lock
+  // is dropped, so ending a transfer's connection does not hold up calls on other handles;
+  // each transfer holds its own session, so their order does not matter.
   bool Remove(HINTERNET handle) {
     std::vector<Entry> removed;
     {
@@ -65,7 +67,6 @@ class HandleTable {
       removed.push_back(std::move(it->second));
       entries_.erase(it);
     }
-    while (!removed.empty()) removed.erase(removed.begin());
     return true;
   }
 
@@ -119,6 +120,7 @@ HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* /
     return nullptr;
   }
   try {
+    wininet::RegisterInternetMessages();
     auto session = std::make_shared<Session>();
     session->agent = lpszAgent != nullptr ? lpszAgent : "";
     session->direct = dwAccessType == INTERNET_OPEN_TYPE_DIRECT;

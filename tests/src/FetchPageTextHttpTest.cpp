@@ -6,7 +6,7 @@
 #include "tests/support/CaseName.h"
 
 #include "platform/rtl/Exception.h"
-#include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/InternetTesting.h"
 #include "src/Unit1.h"
 #include "tests/support/EnvScope.h"

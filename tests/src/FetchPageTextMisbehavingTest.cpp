@@ -10,7 +10,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Finally.h"
-#include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/InternetTesting.h"
 #include "src/Unit1.h"
 #include "tests/support/CaseName.h"

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/win32/ErrorCodes.h"
+#include "platform/wininet/InternetErrors.h"
 #include "src/Unit1.h"
 #include "tests/support/EnvScope.h"
 #include "tests/support/ScriptedInternet.h"

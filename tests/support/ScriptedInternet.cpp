@@ -5,6 +5,7 @@
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
+#include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/WinInet.h"
 
 namespace {
@@ -34,6 +35,8 @@ void ResetScript() {
 
 HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* lpszProxy,
                         const char* lpszProxyBypass, DWORD dwFlags) {
+  // As the client's own does, so its codes come with their texts.
+  wininet::RegisterInternetMessages();
   script.calls.push_back("InternetOpenA(" + Show(lpszAgent) + ", " + std::to_string(dwAccessType) +
                          ", " + Show(lpszProxy) + ", " + Show(lpszProxyBypass) + ", " +
                          std::to_string(dwFlags) + ")");

@@ -5,6 +5,7 @@
 #include "platform/rtl/Exception.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
+#include "platform/wininet/InternetErrors.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ EOSError Raised(DWORD code) {
 }
 
 TEST(RaiseLastOSError, CarriesTheCodeAndTheSystemText) {
+  wininet::RegisterInternetMessages();  // the text of this code is the Internet client's
   const EOSError e = Raised(ERROR_INTERNET_NAME_NOT_RESOLVED);
   EXPECT_EQ(e.ErrorCode(), ERROR_INTERNET_NAME_NOT_RESOLVED);
   EXPECT_EQ(e.Message(),

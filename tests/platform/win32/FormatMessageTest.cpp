@@ -6,6 +6,8 @@
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
+#include "platform/win32/MessageTable.h"
+#include "tests/support/MessageTableCheck.h"
 
 namespace {
 
@@ -20,27 +22,30 @@ std::string Format(DWORD code, DWORD size = 256) {
   return buffer.substr(0, n);
 }
 
-TEST(FormatMessageA, EveryCodeOurLayersSetHasATextEndedByCrLf) {
-  for (DWORD code : {ERROR_SUCCESS, ERROR_INVALID_HANDLE, ERROR_NOT_ENOUGH_MEMORY,
-                     ERROR_INVALID_PARAMETER, ERROR_INSUFFICIENT_BUFFER, ERROR_MR_MID_NOT_FOUND,
-                     ERROR_INTERNET_TIMEOUT, ERROR_INTERNET_INTERNAL_ERROR,
-                     ERROR_INTERNET_INVALID_URL, ERROR_INTERNET_UNRECOGNIZED_SCHEME,
-                     ERROR_INTERNET_NAME_NOT_RESOLVED, ERROR_INTERNET_CANNOT_CONNECT,
-                     ERROR_INTERNET_CONNECTION_ABORTED, ERROR_INTERNET_CONNECTION_RESET,
-                     ERROR_INTERNET_INVALID_CA, ERROR_HTTP_INVALID_SERVER_RESPONSE,
-                     ERROR_HTTP_REDIRECT_FAILED, ERROR_INTERNET_SECURITY_CHANNEL_ERROR}) {
-    const std::string text = Format(code);
-    ASSERT_GT(text.size(), 4u) << code;
-    EXPECT_TRUE(text.ends_with(".\r\n")) << code;
-    EXPECT_LT(text.size(), 256u) << code;
-  }
-  EXPECT_EQ(Format(ERROR_INTERNET_NAME_NOT_RESOLVED),
-            "The server name or address could not be resolved.\r\n");
+TEST(FormatMessageA, EveryCodeOfTheBaseServicesHasATextEndedByCrLf) {
+  ExpectEveryTextFormatted(SystemMessages());
+}
+
+TEST(FormatMessageA, ARegisteredModuleIsSearchedAfterTheSystemTable) {
+  static constexpr MessageEntry kModule[] = {
+      {0x20000001, "TEST_MODULE_CODE", "A text of the tests' own module."},
+      {ERROR_INVALID_HANDLE, "ERROR_INVALID_HANDLE", "Not the system's text."},
+  };
+  EXPECT_EQ(Format(0x20000001), "");
+  RegisterMessageModule(kModule);
+  RegisterMessageModule(kModule);
+  EXPECT_EQ(Format(0x20000001), "A text of the tests' own module.\r\n");
+  EXPECT_EQ(Format(ERROR_INVALID_HANDLE), "The handle is not valid.\r\n");
 }
 
 TEST(FormatMessageA, CutsTheTextToTheBuffer) {
   EXPECT_EQ(Format(ERROR_INVALID_HANDLE, 7), "The ha");
   EXPECT_EQ(Format(ERROR_INVALID_HANDLE, 1), "");
+}
+
+TEST(FormatMessageA, CutsBetweenTheTextAndItsLineEnd) {
+  EXPECT_EQ(Format(ERROR_INVALID_HANDLE, 26), "The handle is not valid.\r");
+  EXPECT_EQ(Format(ERROR_INVALID_HANDLE, 25), "The handle is not valid.");
 }
 
 TEST(FormatMessageA, UnknownCodeGivesZeroAnd317) {

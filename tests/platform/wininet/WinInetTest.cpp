@@ -9,6 +9,7 @@
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
+#include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/InternetTesting.h"
 #include "tests/support/EnvScope.h"
 #include "tests/support/ScriptedHttpServer.h"
