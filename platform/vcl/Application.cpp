@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -42,8 +41,10 @@ TApplication::~TApplication() { DestroyComponents(); }
 std::string TApplication::TitleFromFileName(const std::string& Path) {
   std::string name = std::filesystem::path(Path).filename().string();
   name = name.substr(0, name.find('.'));
+  // In ASCII, not through the process locale: in a Turkish one "I" would not lower, or
+  // would lower to a byte of the code page that is no "i".
   for (std::size_t i = 1; i < name.size(); ++i) {
-    name[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
+    if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] - 'A' + 'a');
   }
   return name;
 }

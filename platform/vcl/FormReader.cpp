@@ -1,6 +1,5 @@
 #include "platform/vcl/FormReader.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "platform/vcl/ClassRegistry.h"
@@ -14,12 +13,17 @@ namespace {
   throw EReadError(message + ": " + why);
 }
 
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+// A description reads the same in every process locale, and the toolkit sets that locale
+// from the environment: in a Latin-1 or Turkish one the C library counts bytes above 0x7F
+// as letters, so names and numbers are told by ASCII alone.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 std::string_view Trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -75,13 +79,13 @@ bool ParseValue(std::string_view text, TValue& value) {
     }
     return true;
   }
-  if (text[0] == '-' || std::isdigit(static_cast<unsigned char>(text[0]))) {
+  if (text[0] == '-' || IsDigit(text[0])) {
     const bool negative = text[0] == '-';
     const std::string_view digits = negative ? text.substr(1) : text;
     if (digits.empty() || digits.size() > 12) return false;
     long long number = 0;
     for (char c : digits) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+      if (!IsDigit(c)) return false;
       number = number * 10 + (c - '0');
     }
     value.Kind_ = TValue::Kind::Integer;

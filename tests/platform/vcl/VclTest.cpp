@@ -6,7 +6,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <clocale>
+
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Finally.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Button.h"
 #include "platform/vcl/Form.h"
@@ -15,6 +18,7 @@
 #include "platform/vcl/Resources.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EnvScope.h"
+#include "tests/support/MadeLocale.h"
 #include "tests/support/MessageBoxWatch.h"
 
 namespace {
@@ -192,6 +196,33 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST(ApplicationTitle, IsThatOfTheRunningProgram) { EXPECT_EQ(Application->Title(), "vcl_tests"); }
+
+// The toolkit sets the process locale from the environment; names read the same in every
+// one. In Turkish ones the C library lowers "I" to no "i", and in ISO-8859-9 it counts
+// bytes above 0x7F as letters.
+TEST(InAnyLocale, TitlesAndDescriptionsReadTheSameInTurkish) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
+    SCOPED_TRACE(charmap);
+    const MadeLocale turkish("tr_TR", charmap, std::string("tr_TR.") + charmap);
+    if (!turkish.LocaledefFound()) GTEST_SKIP() << turkish.Why();
+    ASSERT_TRUE(turkish.Made()) << turkish.Why();
+    ASSERT_NE(std::setlocale(LC_ALL, turkish.Name().c_str()), nullptr);
+    const Finally restore([&] { std::setlocale(LC_ALL, previous.c_str()); });
+
+    EXPECT_EQ(TApplication::TitleFromFileName("/opt/PINGI.exe"), "Pingi");
+    auto* form = new TTestForm(Application);
+    ReadForm(*form, kGoodForm);
+    EXPECT_EQ(form->Caption(), "It's a test");
+    delete form;
+    form = new TTestForm(Application);
+    EXPECT_THROW(ReadForm(*form,
+                          "object Test\xfd"
+                          "Form: TTestForm\nend\n"),
+                 EReadError);
+    delete form;
+  }
+}
 
 struct ReportCase {
   const char* name;
