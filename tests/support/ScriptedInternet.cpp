@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
@@ -15,7 +16,29 @@ std::size_t nextRead = 0;
 char sessionHandle, requestHandle;
 
 std::string Show(const char* text) {
-  return text == nullptr ? "null" : "'" + std::string(text) + "'";
+  if (text == nullptr) return "null";
+  std::string shown = "'";
+  shown += text;
+  shown += '\'';
+  return shown;
+}
+
+// One line of the call log, "Name(arg, arg)". Built by appending: a chain of operator+ on
+// std::string makes GCC 12 at -O3 report a -Wrestrict overlap inside libstdc++ that cannot
+// happen.
+template <typename... Args>
+void Record(const char* name, const Args&... args) {
+  std::string line = name;
+  line += '(';
+  const char* separator = "";
+  ((line += separator, line += args, separator = ", "), ...);
+  line += ')';
+  script.calls.push_back(std::move(line));
+}
+
+// Which of the two handles the stand-in hands out a call was given.
+const char* Name(HINTERNET handle) {
+  return handle == &sessionHandle ? "session" : handle == &requestHandle ? "request" : "?";
 }
 
 HINTERNET Fail(DWORD code) {
@@ -37,28 +60,23 @@ HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* l
                         const char* lpszProxyBypass, DWORD dwFlags) {
   // As the client's own does, so its codes come with their texts.
   wininet::RegisterInternetMessages();
-  script.calls.push_back("InternetOpenA(" + Show(lpszAgent) + ", " + std::to_string(dwAccessType) +
-                         ", " + Show(lpszProxy) + ", " + Show(lpszProxyBypass) + ", " +
-                         std::to_string(dwFlags) + ")");
+  Record("InternetOpenA", Show(lpszAgent), std::to_string(dwAccessType), Show(lpszProxy),
+         Show(lpszProxyBypass), std::to_string(dwFlags));
   if (script.openError != 0) return Fail(script.openError);
   return &sessionHandle;
 }
 
 HINTERNET InternetOpenUrlA(HINTERNET hInternet, const char* lpszUrl, const char* lpszHeaders,
                            DWORD dwHeadersLength, DWORD dwFlags, DWORD dwContext) {
-  script.calls.push_back(std::string("InternetOpenUrlA(") +
-                         (hInternet == &sessionHandle ? "session" : "?") + ", " + Show(lpszUrl) +
-                         ", " + Show(lpszHeaders) + ", " + std::to_string(dwHeadersLength) + ", " +
-                         std::to_string(dwFlags) + ", " + std::to_string(dwContext) + ")");
+  Record("InternetOpenUrlA", Name(hInternet), Show(lpszUrl), Show(lpszHeaders),
+         std::to_string(dwHeadersLength), std::to_string(dwFlags), std::to_string(dwContext));
   if (script.openUrlError != 0) return Fail(script.openUrlError);
   return &requestHandle;
 }
 
 BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRead,
                       DWORD* lpdwNumberOfBytesRead) {
-  script.calls.push_back(std::string("InternetReadFile(") +
-                         (hFile == &requestHandle ? "request" : "?") + ", " +
-                         std::to_string(dwNumberOfBytesToRead) + ")");
+  Record("InternetReadFile", Name(hFile), std::to_string(dwNumberOfBytesToRead));
   const std::size_t index = nextRead++;
   if (script.failingRead == index) {
     Fail(script.readError);
@@ -72,10 +90,7 @@ BOOL InternetReadFile(HINTERNET hFile, void* lpBuffer, DWORD dwNumberOfBytesToRe
 }
 
 BOOL InternetCloseHandle(HINTERNET hInternet) {
-  const char* which = hInternet == &sessionHandle   ? "session"
-                      : hInternet == &requestHandle ? "request"
-                                                    : "?";
-  script.calls.push_back(std::string("InternetCloseHandle(") + which + ")");
+  Record("InternetCloseHandle", Name(hInternet));
   // The result must not matter to the caller, so the stand-in reports a failure.
   SetLastError(ERROR_INVALID_HANDLE);
   return false;
