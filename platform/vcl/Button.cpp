@@ -1,7 +1,9 @@
 #include "platform/vcl/Button.h"
 
 #include "platform/vcl/Application.h"
-#include "platform/vcl/Form.h"
+#include "platform/vcl/ClassRegistry.h"
+
+REGISTER_CONTROL(TButton);
 
 TButton::TButton(TComponent* AOwner) : TControl(AOwner, CreateButtonPeer([this] { Click(); })) {}
 
@@ -19,12 +21,11 @@ void TButton::Click() {
   }
 }
 
-void TButton::SetProperty(const std::string& Name, const TValue& Value, TForm& Root) {
-  if (Name == "Caption") {
-    SetCaption(AsString(Value));
-  } else if (Name == "OnClick") {
-    OnClick = Root.FindMethod(AsIdentifier(Value));
-  } else {
-    TControl::SetProperty(Name, Value, Root);
-  }
+const TControlProperties& TButton::Properties() const {
+  static const TControlProperties properties =
+      TControlProperties(&TControl::Properties())
+          .Property("Caption", AsString, &TButton::SetCaption)
+          .Property("TabOrder", AsInteger, &TButton::SetTabOrder)
+          .Event("OnClick", &TButton::OnClick);
+  return properties;
 }

@@ -18,7 +18,7 @@ class TButton : public TControl {
   // the application's error report instead of into the toolkit.
   void Click();
 
-  void SetProperty(const std::string& Name, const TValue& Value, TForm& Root) override;
+  const TControlProperties& Properties() const override;
 
  private:
   TButtonPeer& ButtonPeer() const { return static_cast<TButtonPeer&>(Peer()); }

@@ -2,24 +2,18 @@
 
 #include <map>
 
-#include "platform/vcl/Button.h"
-#include "platform/vcl/Memo.h"
-
 namespace {
 
+// Function-local, so registrations from other files' static initialisers find it built.
 std::map<std::string, TControlFactory>& Registry() {
-  // The framework's own controls are always there; a program may add its own.
-  static std::map<std::string, TControlFactory> registry = {
-      {"TButton", [](TComponent* owner) -> TControl* { return new TButton(owner); }},
-      {"TMemo", [](TComponent* owner) -> TControl* { return new TMemo(owner); }},
-  };
+  static std::map<std::string, TControlFactory> registry;
   return registry;
 }
 
 }  // namespace
 
 void RegisterClass(const std::string& ClassName, TControlFactory Factory) {
-  Registry()[ClassName] = std::move(Factory);
+  Registry()[ClassName] = Factory;
 }
 
 TControl* CreateControlOfClass(const std::string& ClassName, TComponent* Owner) {

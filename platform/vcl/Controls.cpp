@@ -18,18 +18,17 @@ void TControl::SetParent(TControl* AParent) {
   Peer_->SetParent(AParent != nullptr ? &AParent->Peer() : nullptr);
 }
 
-void TControl::SetProperty(const std::string& Name, const TValue& Value, TForm& /*Root*/) {
-  if (Name == "Left") {
-    SetBounds(AsInteger(Value), Top_, Width_, Height_);
-  } else if (Name == "Top") {
-    SetBounds(Left_, AsInteger(Value), Width_, Height_);
-  } else if (Name == "Width") {
-    SetBounds(Left_, Top_, AsInteger(Value), Height_);
-  } else if (Name == "Height") {
-    SetBounds(Left_, Top_, Width_, AsInteger(Value));
-  } else if (Name == "TabOrder") {
-    SetTabOrder(AsInteger(Value));
-  } else {
-    throw EPropertyError("the property does not exist");
-  }
+// A form has no tab order of its own, so TabOrder is left to the controls that sit in one.
+const TControlProperties& TControl::Properties() const {
+  static const TControlProperties properties =
+      TControlProperties()
+          .Property("Left", AsInteger, &TControl::SetLeft)
+          .Property("Top", AsInteger, &TControl::SetTop)
+          .Property("Width", AsInteger, &TControl::SetWidth)
+          .Property("Height", AsInteger, &TControl::SetHeight);
+  return properties;
+}
+
+void TControl::SetProperty(const std::string& Name, const TValue& Value, TForm& Root) {
+  Properties().Set(*this, Name, Value, Root);
 }

@@ -6,9 +6,13 @@
 
 #include "platform/vcl/Classes.h"
 #include "platform/vcl/Peers.h"
+#include "platform/vcl/Properties.h"
 #include "platform/vcl/PropertyValue.h"
 
+class TControl;
 class TForm;
+
+using TControlProperties = TPropertyTable<TControl>;
 
 class TControl : public TComponent {
  public:
@@ -19,6 +23,10 @@ class TControl : public TComponent {
   int Width() const { return Width_; }
   int Height() const { return Height_; }
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  void SetLeft(int Value) { SetBounds(Value, Top_, Width_, Height_); }
+  void SetTop(int Value) { SetBounds(Left_, Value, Width_, Height_); }
+  void SetWidth(int Value) { SetBounds(Left_, Top_, Value, Height_); }
+  void SetHeight(int Value) { SetBounds(Left_, Top_, Width_, Value); }
 
   int TabOrder() const { return TabOrder_; }
   void SetTabOrder(int Value) { TabOrder_ = Value; }
@@ -26,13 +34,14 @@ class TControl : public TComponent {
   TControl* Parent() const { return Parent_; }
   void SetParent(TControl* AParent);
 
-  void SetFocus() { Peer_->SetFocus(); }
-  bool Focused() const { return Peer_->Focused(); }
   void* Handle() const { return Peer_->Handle(); }
 
-  // Sets a property named in a form description. Root is the form being read, whose
-  // published methods events bind to. Throws EPropertyError.
-  virtual void SetProperty(const std::string& Name, const TValue& Value, TForm& Root);
+  // The properties a form description may set on this class. A class with properties of
+  // its own overrides it with a table that inherits its parent class's.
+  virtual const TControlProperties& Properties() const;
+  // Sets a property named in a form description, as Properties() says. Root is the form
+  // being read, whose published methods events bind to. Throws EPropertyError.
+  void SetProperty(const std::string& Name, const TValue& Value, TForm& Root);
 
  protected:
   TControl(TComponent* AOwner, std::unique_ptr<TControlPeer> Peer);

@@ -4,6 +4,20 @@
 
 #include "platform/vcl/Application.h"
 
+namespace {
+
+const TPropertyTable<TFont>& FontProperties() {
+  static const TPropertyTable<TFont> properties = TPropertyTable<TFont>()
+                                                      .Field("Charset", AsCharset, &TFont::Charset)
+                                                      .Field("Color", AsColor, &TFont::Color)
+                                                      .Field("Height", AsInteger, &TFont::Height)
+                                                      .Field("Name", AsString, &TFont::Name)
+                                                      .Field("Style", AsFontStyles, &TFont::Style);
+  return properties;
+}
+
+}  // namespace
+
 bool TPublished::BindField(TForm& Form, const std::string& Name, TComponent* Component) const {
   for (const FieldEntry& field : Fields_) {
     if (field.Name == Name) return field.Bind(Form, Component);
@@ -63,40 +77,22 @@ TNotifyEvent TForm::FindMethod(const std::string& Name) {
   return event;
 }
 
-void TForm::SetProperty(const std::string& Name, const TValue& Value, TForm& Root) {
-  if (Name == "Caption") {
-    SetCaption(AsString(Value));
-  } else if (Name == "Color") {
-    SetColor(AsColor(Value));
-  } else if (Name.starts_with("Font.")) {
-    TFont font = Font_;
-    const std::string part = Name.substr(5);
-    if (part == "Charset") {
-      font.Charset = AsCharset(Value);
-    } else if (part == "Color") {
-      font.Color = AsColor(Value);
-    } else if (part == "Height") {
-      font.Height = AsInteger(Value);
-    } else if (part == "Name") {
-      font.Name = AsString(Value);
-    } else if (part == "Style") {
-      font.Style = AsFontStyles(Value);
-    } else {
-      throw EPropertyError("the property does not exist");
-    }
-    SetFont(font);
-  } else if (Name == "OldCreateOrder") {
-    OldCreateOrder_ = AsBoolean(Value);
-  } else if (Name == "PixelsPerInch") {
-    // Read for fidelity to the description; scaling is the toolkit's high-DPI support.
-    PixelsPerInch_ = AsInteger(Value);
-  } else if (Name == "TextHeight") {
-    TextHeight_ = AsInteger(Value);
-  } else if (Name == "TabOrder") {
-    throw EPropertyError("the property does not exist");
-  } else {
-    TControl::SetProperty(Name, Value, Root);
-  }
+TNotifyEvent PublishedMethod(TForm& Root, const TValue& Value) {
+  return Root.FindMethod(AsIdentifier(Value));
+}
+
+const TControlProperties& TForm::Properties() const {
+  static const TControlProperties properties =
+      TControlProperties(&TControl::Properties())
+          .Property("Caption", AsString, &TForm::SetCaption)
+          .Property("Color", AsColor, &TForm::SetColor)
+          .Object("Font", &TForm::Font, &TForm::SetFont, FontProperties())
+          // The platform's reader uses these; here the order of creation is the reader's,
+          // scaling is the toolkit's high-DPI support and line heights follow the font.
+          .Ignored("OldCreateOrder", AsBoolean)
+          .Ignored("PixelsPerInch", AsInteger)
+          .Ignored("TextHeight", AsInteger);
+  return properties;
 }
 
 void TForm::Loaded() {

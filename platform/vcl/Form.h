@@ -75,7 +75,7 @@ class TForm : public TControl {
   // The published method of that name, bound to this form. Throws EPropertyError.
   TNotifyEvent FindMethod(const std::string& Name);
 
-  void SetProperty(const std::string& Name, const TValue& Value, TForm& Root) override;
+  const TControlProperties& Properties() const override;
 
   // Called once its description has been read: puts the controls in their tab order.
   void Loaded();
@@ -87,7 +87,4 @@ class TForm : public TControl {
   std::string Caption_;
   TColor Color_ = clBtnFace;
   TFont Font_;
-  bool OldCreateOrder_ = false;
-  int PixelsPerInch_ = 96;
-  int TextHeight_ = 13;
 };

@@ -14,6 +14,8 @@ class TMemo : public TControl {
   // Replaces the whole text; the same text again leaves the box untouched.
   void SetText(const std::string& Value);
 
+  const TControlProperties& Properties() const override;
+
  private:
   TMemoPeer& MemoPeer() const { return static_cast<TMemoPeer&>(Peer()); }
 };

@@ -12,6 +12,7 @@
 #include "platform/rtl/Finally.h"
 #include "platform/vcl/Application.h"
 #include "platform/vcl/Button.h"
+#include "platform/vcl/ClassRegistry.h"
 #include "platform/vcl/Form.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Memo.h"
@@ -155,8 +156,82 @@ INSTANTIATE_TEST_SUITE_P(
         BadFormCase{"TextAfterEnd", kHead + "end\nobject X: TButton\nend\n", {"line 3"}},
         BadFormCase{
             "WrongFormClass", "object TestForm: TForm1\nend\n", {"line 1", "TestForm", "TForm1"}},
-        BadFormCase{"Empty", "", {"empty"}}),
+        BadFormCase{"Empty", "", {"empty"}},
+        BadFormCase{"TabOrderOfTheForm",
+                    kHead + "  TabOrder = 1\nend\n",
+                    {"line 2", "TestForm.TabOrder", "does not exist"}},
+        BadFormCase{"FontWithoutAPart",
+                    kHead + "  Font = 3\nend\n",
+                    {"line 2", "TestForm.Font", "does not exist"}},
+        BadFormCase{"UnknownFontPart",
+                    kHead + "  Font.Size = 8\nend\n",
+                    {"line 2", "TestForm.Font.Size", "does not exist"}},
+        BadFormCase{"PartOfAPlainProperty",
+                    kHead + "  Left.X = 3\nend\n",
+                    {"line 2", "TestForm.Left.X", "does not exist"}},
+        BadFormCase{"UnusedPropertyStillChecked",
+                    kHead + "  PixelsPerInch = 'many'\nend\n",
+                    {"line 2", "TestForm.PixelsPerInch", "integer"}},
+        BadFormCase{"AnotherClassesProperty",
+                    kHead + "  object Notes: TMemo\n    Caption = 'x'\n  end\nend\n",
+                    {"line 3", "Notes.Caption", "does not exist"}},
+        BadFormCase{"InheritedPropertyBadValue",
+                    kHead + "  object OkButton: TButton\n    Left = 'x'\n  end\nend\n",
+                    {"line 3", "OkButton.Left", "integer"}}),
     CaseName());
+
+TEST(FormReader, EachClassTakesItsOwnPropertiesAndThoseItInherits) {
+  auto* form = new TTestForm(Application);
+  ReadForm(*form, kHead +
+                      "  Font.Height = -20\n  Font.Name = 'Courier'\n  Font.Color = clWhite\n"
+                      "  Font.Charset = SYMBOL_CHARSET\n  OldCreateOrder = True\n"
+                      "  object OkButton: TButton\n    Left = 1\n    Top = 2\n    Width = 3\n"
+                      "    Height = 4\n    TabOrder = 5\n  end\nend\n");
+  // Each part of the font changes that part alone.
+  EXPECT_EQ(form->Font().Height, -20);
+  EXPECT_EQ(form->Font().Name, "Courier");
+  EXPECT_EQ(form->Font().Color, clWhite);
+  EXPECT_EQ(form->Font().Charset, 2);
+  EXPECT_EQ(form->Font().Style, 0u);
+  ASSERT_NE(form->OkButton, nullptr);
+  EXPECT_EQ(form->OkButton->Left(), 1);
+  EXPECT_EQ(form->OkButton->Top(), 2);
+  EXPECT_EQ(form->OkButton->Width(), 3);
+  EXPECT_EQ(form->OkButton->Height(), 4);
+  EXPECT_EQ(form->OkButton->TabOrder(), 5);
+  delete form;
+}
+
+struct ClassCase {
+  const char* name;
+  bool (*isOfClass)(const TControl*);
+  friend void PrintTo(const ClassCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ControlClasses : public testing::TestWithParam<ClassCase> {};
+
+// By name only, as a description names them: each class's registration in its own file has
+// run in a program that links the framework.
+TEST_P(ControlClasses, AreCreatedByName) {
+  TComponent owner(nullptr);
+  TControl* control = CreateControlOfClass(GetParam().name, &owner);
+  ASSERT_NE(control, nullptr);
+  EXPECT_TRUE(GetParam().isOfClass(control));
+  EXPECT_EQ(owner.Components(), std::vector<TComponent*>{control});
+}
+
+INSTANTIATE_TEST_SUITE_P(Framework, ControlClasses,
+                         testing::Values(ClassCase{"TButton",
+                                                   [](const TControl* c) {
+                                                     return dynamic_cast<const TButton*>(c) !=
+                                                            nullptr;
+                                                   }},
+                                         ClassCase{"TMemo",
+                                                   [](const TControl* c) {
+                                                     return dynamic_cast<const TMemo*>(c) !=
+                                                            nullptr;
+                                                   }}),
+                         CaseName());
 
 TEST(FormReaderDeathTest, ABadDescriptionEndsStartUpWithExitCode1) {
   class TBrokenForm : public TForm {
