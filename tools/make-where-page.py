@@ -28,7 +28,7 @@ BOUNDARIES = [
     (4, "Лу".encode() + "н".encode()[:1], "two Cyrillic letters, then a piece cut inside the third"),
     (5, b"ins c", "ASCII, where the text puts it"),
     (6, b"seine", "ASCII, where the text puts it"),
-    (7, b"1162 ", "the last chunk, shorter than the others"),
+    (7, b" 27.6", "the last chunk, shorter than the others"),
 ]
 
 HEAD = """<!DOCTYPE html>
@@ -96,7 +96,7 @@ NAMES = [
     ("Ay", None),
     ("Månen", None),
     ("Księżyc", None),
-    ("", ("", "Mond", "")),
+    ("Луна", OWN_NAMES),
 ]
 
 PHASES = [
@@ -130,6 +130,7 @@ class Pad:
 # Where the padding goes: after the given day's section has this many of its parts.
 PADDING = {
     (6, "end"): Pad(2, "Σελήνη"),
+    (10, "end"): Pad(3, "Grüße", offset=len("Grü".encode()) - 1),
     (13, "before view"): Pad(4, "Луна всегда"),
 }
 
