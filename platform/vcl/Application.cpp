@@ -17,7 +17,7 @@ namespace {
 
 TApplication* TheApplication() {
   // Never destroyed by static destruction: the toolkit's own statics may be gone by then.
-  // Initialize arranges an orderly shutdown at exit instead.
+  // Run arranges an orderly shutdown at exit instead.
   static TApplication* application = new TApplication;
   return application;
 }

@@ -7,6 +7,19 @@
 
 #include "platform/vcl/Classes.h"
 
+// Lifetimes. The application object is made as the program starts and never destroyed by
+// static destruction, since the toolkit's own statics may be gone by then; Finalize
+// destroys it. It owns each form CreateForm makes, and each form owns the controls its
+// description creates: an owner destroys what it owns, newest first, and a component
+// destroyed earlier leaves its owner's list. The toolkit keeps a second tree, in which a
+// widget deletes its child widgets. The peers reconcile the two: each control owns its
+// peer and the peer its widget, which it deletes unless the toolkit already has (it holds
+// it through a guarded pointer), and a form destroys its controls before its own window,
+// so each child widget goes with its control while the window still stands. Finalize is
+// registered as an exit handler only once Run has returned: by then the toolkit has made
+// the statics it makes while running, and as exit handlers and static destructors run
+// newest first, Finalize runs while those statics still exist.
+
 class TForm;
 
 class TApplication : public TComponent {
@@ -37,7 +50,6 @@ class TApplication : public TComponent {
   // The program file's name as the system names it, without folder, cut at the first
   // period, every letter after the first in lower case.
   const std::string& Title() const { return Title_; }
-  void SetTitle(std::string Value) { Title_ = std::move(Value); }
   TForm* MainForm() const { return MainForm_; }
 
   // Shows the exception in flight in the default error report; the loop then goes on.

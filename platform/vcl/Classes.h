@@ -16,14 +16,12 @@ class TNotifyEvent {
   TNotifyEvent() = default;
   template <typename T>
   TNotifyEvent(T* Object, void (T::*Method)(TObject* Sender))
-      : Object_(Object), Call_([Object, Method](TObject* Sender) { (Object->*Method)(Sender); }) {}
+      : Call_([Object, Method](TObject* Sender) { (Object->*Method)(Sender); }) {}
 
   explicit operator bool() const { return static_cast<bool>(Call_); }
   void operator()(TObject* Sender) const { Call_(Sender); }
-  TObject* Object() const { return Object_; }
 
  private:
-  TObject* Object_ = nullptr;
   std::function<void(TObject*)> Call_;
 };
 
@@ -38,7 +36,6 @@ class TComponent : public TObject {
 
   const std::string& Name() const { return Name_; }
   void SetName(std::string Value) { Name_ = std::move(Value); }
-  TComponent* Owner() const { return Owner_; }
   const std::vector<TComponent*>& Components() const { return Components_; }
   TComponent* FindComponent(const std::string& AName) const;
 

@@ -49,7 +49,7 @@ bool IsDottedName(std::string_view s) {
 bool ParseValue(std::string_view text, TValue& value) {
   if (text.empty()) return false;
   if (text[0] == '\'') {
-    value.Kind_ = TValue::Kind::String;
+    value.Type = TValue::Kind::String;
     std::size_t i = 1;
     for (;;) {
       if (i >= text.size()) return false;
@@ -66,7 +66,7 @@ bool ParseValue(std::string_view text, TValue& value) {
   }
   if (text[0] == '[') {
     if (text.back() != ']') return false;
-    value.Kind_ = TValue::Kind::Set;
+    value.Type = TValue::Kind::Set;
     std::string_view inner = Trim(text.substr(1, text.size() - 2));
     while (!inner.empty()) {
       const std::size_t comma = inner.find(',');
@@ -88,12 +88,12 @@ bool ParseValue(std::string_view text, TValue& value) {
       if (!IsDigit(c)) return false;
       number = number * 10 + (c - '0');
     }
-    value.Kind_ = TValue::Kind::Integer;
+    value.Type = TValue::Kind::Integer;
     value.Integer = negative ? -number : number;
     return true;
   }
   if (!IsIdentifier(text)) return false;
-  value.Kind_ = TValue::Kind::Identifier;
+  value.Type = TValue::Kind::Identifier;
   value.Text = std::string(text);
   return true;
 }

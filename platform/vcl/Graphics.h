@@ -21,7 +21,9 @@ using TFontStyles = unsigned;  // a set of TFontStyle bits
 struct TFont {
   int Charset = DEFAULT_CHARSET;
   TColor Color = clWindowText;
-  // Negative: the characters' height in pixels; positive: the cell's height, leading included.
+  // In pixels. The platform reads a negative value as the characters' height and a positive
+  // one as the cell's, leading included; the toolkit takes one pixel size, and the window
+  // layer gives it the magnitude, so -11 and 11 make the same font.
   int Height = -11;
   std::string Name = "MS Sans Serif";
   TFontStyles Style = 0;

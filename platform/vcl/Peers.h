@@ -16,8 +16,6 @@ class TControlPeer {
   virtual void SetBounds(int Left, int Top, int Width, int Height) = 0;
   // A peer with a parent is a child widget placed at its bounds; it is never laid out.
   virtual void SetParent(TControlPeer* Parent) = 0;
-  virtual void SetFocus() = 0;
-  virtual bool Focused() const = 0;
   // The toolkit's widget, for the base services that need a window (a message box's owner)
   // and for tests. Opaque, as window handles are.
   virtual void* Handle() const = 0;

@@ -43,7 +43,7 @@ bool Lookup(const Named<T> (&table)[N], const std::string& name, T& value) {
 }  // namespace
 
 int AsInteger(const TValue& Value) {
-  if (Value.Kind_ != TValue::Kind::Integer) throw EPropertyError("an integer is expected");
+  if (Value.Type != TValue::Kind::Integer) throw EPropertyError("an integer is expected");
   if (Value.Integer < INT_MIN || Value.Integer > INT_MAX) {
     throw EPropertyError("the integer is out of range");
   }
@@ -51,40 +51,40 @@ int AsInteger(const TValue& Value) {
 }
 
 std::string AsString(const TValue& Value) {
-  if (Value.Kind_ != TValue::Kind::String) throw EPropertyError("a quoted string is expected");
+  if (Value.Type != TValue::Kind::String) throw EPropertyError("a quoted string is expected");
   return Value.Text;
 }
 
 std::string AsIdentifier(const TValue& Value) {
-  if (Value.Kind_ != TValue::Kind::Identifier) throw EPropertyError("an identifier is expected");
+  if (Value.Type != TValue::Kind::Identifier) throw EPropertyError("an identifier is expected");
   return Value.Text;
 }
 
 bool AsBoolean(const TValue& Value) {
-  const std::string name = Value.Kind_ == TValue::Kind::Identifier ? Value.Text : "";
+  const std::string name = Value.Type == TValue::Kind::Identifier ? Value.Text : "";
   if (name == "True") return true;
   if (name == "False") return false;
   throw EPropertyError("True or False is expected");
 }
 
 TColor AsColor(const TValue& Value) {
-  if (Value.Kind_ == TValue::Kind::Integer) return static_cast<TColor>(Value.Integer);
+  if (Value.Type == TValue::Kind::Integer) return static_cast<TColor>(Value.Integer);
   TColor color;
-  if (Value.Kind_ == TValue::Kind::Identifier && Lookup(kColors, Value.Text, color)) return color;
+  if (Value.Type == TValue::Kind::Identifier && Lookup(kColors, Value.Text, color)) return color;
   throw EPropertyError("a colour is expected");
 }
 
 int AsCharset(const TValue& Value) {
-  if (Value.Kind_ == TValue::Kind::Integer) return AsInteger(Value);
+  if (Value.Type == TValue::Kind::Integer) return AsInteger(Value);
   int charset;
-  if (Value.Kind_ == TValue::Kind::Identifier && Lookup(kCharsets, Value.Text, charset)) {
+  if (Value.Type == TValue::Kind::Identifier && Lookup(kCharsets, Value.Text, charset)) {
     return charset;
   }
   throw EPropertyError("a character set is expected");
 }
 
 TFontStyles AsFontStyles(const TValue& Value) {
-  if (Value.Kind_ != TValue::Kind::Set) throw EPropertyError("a set of font styles is expected");
+  if (Value.Type != TValue::Kind::Set) throw EPropertyError("a set of font styles is expected");
   TFontStyles styles = 0;
   for (const std::string& element : Value.Elements) {
     TFontStyles style;

@@ -9,7 +9,7 @@
 
 struct TValue {
   enum class Kind { Integer, String, Identifier, Set };
-  Kind Kind_ = Kind::Integer;
+  Kind Type = Kind::Integer;
   long long Integer = 0;
   std::string Text;                   // a string's content, or an identifier
   std::vector<std::string> Elements;  // a set's identifiers

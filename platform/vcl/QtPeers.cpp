@@ -65,8 +65,6 @@ class WidgetPeer : public Base {
     widget_->setParent(Parent != nullptr ? static_cast<QWidget*>(Parent->Handle()) : nullptr);
     widget_->show();
   }
-  void SetFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
-  bool Focused() const override { return widget_->hasFocus(); }
   void* Handle() const override { return widget_.data(); }
 
  protected:

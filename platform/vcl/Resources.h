@@ -6,7 +6,8 @@
 void RegisterFormResource(const std::string& ClassName, std::string Description);
 const std::string* FindFormResource(const std::string& ClassName);
 
-// An icon as XPM data, the toolkit's own text format for images.
+// An icon as XPM data: X11's pixmap format, text that a source file can hold and that the
+// toolkit reads.
 void RegisterIconResource(const std::string& Name, const char* const* Xpm);
 const char* const* FindIconResource(const std::string& Name);
 

@@ -5,7 +5,6 @@
 
 inline constexpr UINT MB_OK = 0x00000000;
 inline constexpr UINT MB_ICONSTOP = 0x00000010;
-inline constexpr UINT MB_ICONERROR = MB_ICONSTOP;
 inline constexpr int IDOK = 1;
 
 // Shows lpText under lpCaption, both in the ANSI code page, with CR LF as a line break,

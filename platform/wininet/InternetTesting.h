@@ -1,4 +1,5 @@
-// Test-only controls of the Internet client: not reachable from the program or its users.
+// Controls of the Internet client for its tests. They are compiled into the client, so the
+// program carries them, but nothing in the program calls them and no input reaches them.
 #pragma once
 
 #include <chrono>

@@ -95,31 +95,57 @@ TEST_F(FetchScripted, NarrowsToTheAnsiCodePage) {
   EXPECT_EQ(text, "?abc?!");
 }
 
-TEST_F(FetchScripted, ASessionThatCannotOpenRaisesWithNothingToClose) {
-  Script().openError = ERROR_NOT_ENOUGH_MEMORY;
+struct OpenFailureCase {
+  const char* name;
+  DWORD openError;
+  DWORD openUrlError;
+  DWORD code;
+  std::string message;
+  std::vector<testing::Matcher<const std::string&>> calls;
+  friend void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class FetchOpenFailures : public FetchScripted,
+                          public testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(FetchOpenFailures, RaiseWithAnEmptyTextAndCloseWhatWasOpened) {
+  Script().openError = GetParam().openError;
+  Script().openUrlError = GetParam().openUrlError;
   std::string text = "old";
   const auto error = Fetch(text);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->ErrorCode(), ERROR_NOT_ENOUGH_MEMORY);
-  EXPECT_EQ(error->Message(),
-            "System Error.  Code: 8.\r\nThere is not enough memory to complete this operation");
+  EXPECT_EQ(error->ErrorCode(), GetParam().code);
+  EXPECT_EQ(error->Message(), GetParam().message);
   EXPECT_EQ(text, "");
-  EXPECT_THAT(Script().calls, ElementsAre(testing::StartsWith("InternetOpenA")));
+  EXPECT_THAT(Script().calls, testing::ElementsAreArray(GetParam().calls));
 }
 
-TEST_F(FetchScripted, AUrlThatCannotOpenClosesTheSession) {
-  Script().openUrlError = ERROR_INTERNET_NAME_NOT_RESOLVED;
-  std::string text = "old";
-  const auto error = Fetch(text);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->ErrorCode(), ERROR_INTERNET_NAME_NOT_RESOLVED);
-  EXPECT_EQ(error->Message(),
-            "System Error.  Code: 12007.\r\nThe server name or address could not be resolved");
-  EXPECT_EQ(text, "");
-  EXPECT_THAT(Script().calls,
-              ElementsAre(testing::StartsWith("InternetOpenA"),
-                          testing::StartsWith("InternetOpenUrlA"), "InternetCloseHandle(session)"));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Opens, FetchOpenFailures,
+    testing::Values(
+        OpenFailureCase{
+            "SessionThatCannotOpenLeavesNothingToClose",
+            ERROR_NOT_ENOUGH_MEMORY,
+            0,
+            ERROR_NOT_ENOUGH_MEMORY,
+            "System Error.  Code: 8.\r\nThere is not enough memory to complete this operation",
+            {testing::StartsWith("InternetOpenA")}},
+        OpenFailureCase{
+            "UrlThatCannotOpenClosesTheSession",
+            0,
+            ERROR_INTERNET_NAME_NOT_RESOLVED,
+            ERROR_INTERNET_NAME_NOT_RESOLVED,
+            "System Error.  Code: 12007.\r\nThe server name or address could not be resolved",
+            {testing::StartsWith("InternetOpenA"), testing::StartsWith("InternetOpenUrlA"),
+             "InternetCloseHandle(session)"}},
+        OpenFailureCase{"FailureWithoutACodeSaysACallFailed",
+                        0,
+                        InternetScript::kFailWithoutCode,
+                        0,
+                        "A call to an OS function failed",
+                        {testing::StartsWith("InternetOpenA"),
+                         testing::StartsWith("InternetOpenUrlA"), "InternetCloseHandle(session)"}}),
+    CaseName());
 
 TEST_F(FetchScripted, AFailedReadKeepsThePiecesBeforeItAndClosesBoth) {
   Script().reads = {"one..", "two.."};
@@ -137,15 +163,6 @@ TEST_F(FetchScripted, AFailedReadKeepsThePiecesBeforeItAndClosesBoth) {
                   "InternetReadFile(request, 8097)", "InternetReadFile(request, 8097)",
                   "InternetReadFile(request, 8097)", "InternetCloseHandle(request)",
                   "InternetCloseHandle(session)"));
-}
-
-TEST_F(FetchScripted, AFailureWithoutACodeSaysACallFailed) {
-  Script().openUrlError = InternetScript::kFailWithoutCode;
-  std::string text;
-  const auto error = Fetch(text);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->ErrorCode(), 0u);
-  EXPECT_EQ(error->Message(), "A call to an OS function failed");
 }
 
 }  // namespace
