@@ -48,3 +48,8 @@ MadeLocale::~MadeLocale() {
     std::filesystem::remove_all(dir_, ignored);
   }
 }
+
+// While LOCPATH is set, glibc's newlocale copies the path list and never frees the copy,
+// some 40 bytes a call; the code page opens a locale that way whenever the environment's
+// locale changes. The leak is the C library's, not the test's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\n"; }
