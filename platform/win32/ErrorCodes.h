@@ -15,7 +15,3 @@
   X(ERROR_MR_MID_NOT_FOUND, 317, "The message table holds no text for this message number.")
 
 MOONPEEK_SYSTEM_ERRORS(MOONPEEK_ERROR_CONSTANT)
-
-// The transfer's sources still take the Internet client's codes from here; once they
-// include platform/wininet/InternetErrors.h themselves, this line goes.
-#include "platform/wininet/InternetErrors.h"

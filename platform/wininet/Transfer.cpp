@@ -9,6 +9,7 @@
 #include "platform/wininet/BodyBuffer.h"
 #include "platform/wininet/CurlFailure.h"
 #include "platform/wininet/HeaderBlocks.h"
+#include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/ProtocolText.h"
 #include "platform/wininet/ReceiveClock.h"
 
