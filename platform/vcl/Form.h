@@ -16,7 +16,7 @@ class TPublished {
   explicit TPublished(std::string AClassName) : ClassName_(std::move(AClassName)) {}
 
   template <typename F, typename C>
-  TPublished& Field(std::string Name, C* F::*Member) {
+  TPublished& Field(std::string Name, C* F::* Member) {
     Fields_.push_back({std::move(Name), [Member](TForm& Form, TComponent* Component) {
                          auto* typed = dynamic_cast<C*>(Component);
                          if (typed == nullptr) return false;

@@ -31,7 +31,7 @@ class TPropertyTable {
 
   // A member of a plain structure, such as a font.
   template <typename V, typename M>
-  TPropertyTable& Field(std::string Name, V (*Read)(const TValue&), M Target::*Member) {
+  TPropertyTable& Field(std::string Name, V (*Read)(const TValue&), M Target::* Member) {
     return Add(std::move(Name), [Read, Member](Target& target, const TValue& value, TForm&) {
       target.*Member = Read(value);
     });
@@ -39,7 +39,7 @@ class TPropertyTable {
 
   // An event, bound to the method of the form being read that the value names.
   template <typename C>
-  TPropertyTable& Event(std::string Name, TNotifyEvent C::*Member) {
+  TPropertyTable& Event(std::string Name, TNotifyEvent C::* Member) {
     return Add(std::move(Name), [Member](Target& target, const TValue& value, TForm& root) {
       static_cast<C&>(target).*Member = PublishedMethod(root, value);
     });
