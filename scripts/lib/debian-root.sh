@@ -88,6 +88,8 @@ make_root() {
     return 1
   fi
   ROOT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/moonpeek-root.XXXXXX")
+  # It is the root folder of a system with users: theirs to enter, as / is.
+  chmod 0755 "$ROOT_DIR"
   echo "$(basename "$0"): making a minbase $(suite_label "$suite") root in $ROOT_DIR from $mirror (a few minutes)"
   if ! debootstrap --variant=minbase "$suite" "$ROOT_DIR" "$mirror" >"$log" 2>&1; then
     tail -20 "$log" >&2
