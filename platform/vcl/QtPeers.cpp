@@ -1,4 +1,6 @@
 // The one place where the window framework meets Qt Widgets.
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
@@ -112,7 +114,12 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
 
 class FormWindow : public QWidget {
  public:
-  explicit FormWindow(std::function<void()> onClosed) : onClosed_(std::move(onClosed)) {}
+  explicit FormWindow(std::function<void()> onClosed) : onClosed_(std::move(onClosed)) {
+    // Toolkit-wide, a plain top-level widget is announced as a client area ("filler" to a
+    // screen reader), which is not presented as a window. The accessibility cache owns the
+    // interface and drops it with the widget.
+    QAccessible::registerAccessibleInterface(new QAccessibleWidget(this, QAccessible::Window));
+  }
 
   // The framework's Width and Height are the outer frame's; a window manager's frame is
   // known only once the window is shown.
