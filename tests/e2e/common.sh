@@ -34,3 +34,7 @@ outer_frame() {
   printf '%s (frame extents %s)\n' "$outer" "$extents"
   [[ "$outer" == "$expected" ]]
 }
+
+# What the window shows for the demo page, site/moon/where.html: the first five bytes of
+# each of its 8097-byte chunks, decoded, as tools/make-where-page.py places them.
+DEMO_PAGE_EXCERPT='<!DOCLune Σεße Луins cseine 27.6'
