@@ -122,13 +122,13 @@ stop_xvfb() { stop_process XVFB_PID; }
 start_weston() {
   local runtime="$WORK_DIR/wayland-runtime" socket=moonpeek-wayland i
   mkdir -m 0700 "$runtime"
-  # No client processes of weston's own: the kiosk shell needs no panel client, and the
-  # on-screen keyboard is turned off. The headless back end has no input, so no idle time.
+  # Its desktop shell, as on a user's desktop: windows keep their size and Qt draws their
+  # title bars. The shell's panel is weston's own client, which ends with it; its on-screen
+  # keyboard is turned off. The headless back end has no input, so no idle time either.
   printf '[core]\nidle-time=0\n[input-method]\npath=\n' >"$WORK_DIR/weston.ini"
-  # The module names with ".so": weston 10 (Debian 12) takes only these, later ones both.
+  # The module's name with ".so": weston 10 (Debian 12) takes only that, later ones both.
   XDG_RUNTIME_DIR=$runtime weston --config="$WORK_DIR/weston.ini" \
-    --backend=headless-backend.so --shell=kiosk-shell.so --socket="$socket" \
-    >"$WORK_DIR/weston.log" 2>&1 &
+    --backend=headless-backend.so --socket="$socket" >"$WORK_DIR/weston.log" 2>&1 &
   WESTON_PID=$!
   for ((i = 0; i < 200; i++)); do
     if ! kill -0 "$WESTON_PID" 2>/dev/null; then break; fi

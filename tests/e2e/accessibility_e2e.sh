@@ -6,14 +6,22 @@
 # through the Text interface; then, with the page out of reach, the error box: an alert
 # whose text is read and whose button closes it. Headless weston has no input device, so
 # under Wayland this is also how the window is used at all.
-#   accessibility_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL x11|wayland
+# Where Qt has no Wayland plugin (qt6-wayland, which install-deps installs, is missing), the
+# Wayland run is skipped with exit code 77.
+#   accessibility_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL x11|wayland QT_PLUGIN_FOLDER
 set -euo pipefail
 program=$1
 close_tool=$2
 display=$3
+qt_plugins=$4
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
 source "$root/tests/e2e/common.sh"
+
+if [[ "$display" == wayland ]] && ! compgen -G "$qt_plugins/platforms/libqwayland-*.so" >/dev/null; then
+  echo "SKIP: Qt has no Wayland plugin in $qt_plugins/platforms (Debian package qt6-wayland)"
+  exit 77
+fi
 
 trap stop_all EXIT
 make_work_dir
@@ -22,7 +30,8 @@ start_nginx_on_free_port "$root/site"
 case "$display" in
   x11) start_xvfb ;;
   wayland) start_weston ;;
-  *) echo "usage: accessibility_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL x11|wayland" >&2; exit 2 ;;
+  *) echo "usage: accessibility_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL x11|wayland QT_PLUGIN_FOLDER" >&2
+     exit 2 ;;
 esac
 start_accessibility_bus
 platform=()
