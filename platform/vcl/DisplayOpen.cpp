@@ -1,13 +1,23 @@
 #include "platform/vcl/DisplayOpen.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPluginLoader>
 #include <QString>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -27,6 +37,61 @@ std::mutex heldMutex;
 std::vector<HeldMessage> held;
 std::string failingProgram;
 
+// Libraries under the toolkit write to standard error themselves: libwayland says "error:
+// XDG_RUNTIME_DIR is invalid or not set in the environment." whenever the toolkit merely
+// tries its Wayland display. While the display opens, what reaches file descriptor 2 goes
+// to a memory file instead, and is passed on only if a display opens; when none does, the
+// program's own line says why, alone.
+class HeldStandardError {
+ public:
+  HeldStandardError() {
+    std::fflush(stderr);
+    file_ = memfd_create("moonpeek-held-stderr", MFD_CLOEXEC);
+    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (file_ < 0 || saved_ < 0 || dup2(file_, STDERR_FILENO) < 0) Release();
+  }
+  ~HeldStandardError() { Release(); }
+  HeldStandardError(const HeldStandardError&) = delete;
+  HeldStandardError& operator=(const HeldStandardError&) = delete;
+
+  // Safe in the fatal-message handler: no allocation, only system calls.
+  void Restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+
+  void PassOn() {
+    Restore();
+    if (file_ < 0) return;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = pread(file_, buffer, sizeof buffer, offset_)) > 0) {
+      offset_ += n;
+      for (ssize_t written = 0; written < n;) {
+        const ssize_t w = write(STDERR_FILENO, buffer + written, static_cast<size_t>(n - written));
+        if (w <= 0) return;
+        written += w;
+      }
+    }
+  }
+
+ private:
+  void Release() {
+    Restore();
+    if (file_ >= 0) close(file_);
+    file_ = -1;
+  }
+
+  int file_ = -1;
+  int saved_ = -1;
+  off_t offset_ = 0;
+};
+
+HeldStandardError* heldStandardError = nullptr;
+
 // Only the display is named by the environment; the toolkit's choice among its window
 // systems, when none is asked for, is its own, so both candidates are named then.
 std::string DisplayFromVariable(const char* what, const char* variable) {
@@ -36,14 +101,70 @@ std::string DisplayFromVariable(const char* what, const char* variable) {
   return std::string(what) + " \"" + value + "\"";
 }
 
+// Whether a compositor takes connections on the Wayland display WAYLAND_DISPLAY names,
+// looked for where libwayland looks: the name itself when absolute, else in XDG_RUNTIME_DIR.
+bool WaylandDisplayAnswers() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return false;
+  std::string path = name;
+  if (path.front() != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime != '/') return false;
+    path = std::string(runtime) + "/" + path;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool answers =
+      connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return answers;
+}
+
+// Whether the toolkit has a platform plugin for the window system: each plugin names the
+// window systems it serves in its metadata, read here without loading it, in the folders
+// the toolkit searches.
+bool PlatformPluginFound(std::string_view platform) {
+  QStringList folders;
+  const QString extra = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH");
+  if (!extra.isEmpty()) folders << extra;
+  for (const QString& path : QCoreApplication::libraryPaths()) folders << path + "/platforms";
+  const QString wanted =
+      QString::fromUtf8(platform.data(), static_cast<qsizetype>(platform.size()));
+  for (const QString& folder : folders) {
+    const QDir dir(folder);
+    for (const QString& file : dir.entryList(QDir::Files)) {
+      const QPluginLoader plugin(dir.filePath(file));
+      const QJsonArray keys =
+          plugin.metaData().value("MetaData").toObject().value("Keys").toArray();
+      for (const QJsonValue& key : keys) {
+        if (key.toString().compare(wanted, Qt::CaseInsensitive) == 0) return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::string DisplayOfWindowSystem(std::string_view platform) {
   if (platform == "xcb") return DisplayFromVariable("display", "DISPLAY");
-  if (platform.starts_with("wayland"))
-    return DisplayFromVariable("Wayland display", "WAYLAND_DISPLAY");
+  if (platform.starts_with("wayland")) {
+    std::string display = DisplayFromVariable("Wayland display", "WAYLAND_DISPLAY");
+    // A compositor that answers is not what is wrong: Qt's Wayland plugin, which Debian
+    // ships apart from the rest of Qt, is not installed.
+    if (WaylandDisplayAnswers() && !PlatformPluginFound(platform)) {
+      display += " without the platform plugin \"" + std::string(platform) +
+                 "\" (Debian package qt6-wayland)";
+    }
+    return display;
+  }
   return "a display through window system \"" + std::string(platform) + "\"";
 }
 
 [[noreturn]] void ExitForNoDisplay() {
+  if (heldStandardError != nullptr) heldStandardError->Restore();
   const std::string line = failingProgram + ": cannot open " + RequestedDisplays() + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
@@ -91,9 +212,13 @@ void OpenDisplayOrExit(const std::string& ProgramName, const std::function<void(
     Open();
     return;
   }
+  HeldStandardError heldError;
+  heldStandardError = &heldError;
   const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
   Open();
   qInstallMessageHandler(previous);
+  heldStandardError = nullptr;
+  heldError.PassOn();
   PassOnHeldMessages();
 }
 

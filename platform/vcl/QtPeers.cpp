@@ -1,4 +1,7 @@
 // The one place where the window framework meets Qt Widgets.
+#include <xcb/xproto.h>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMoveEvent>
@@ -112,7 +115,12 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
 
 class FormWindow : public QWidget {
  public:
-  explicit FormWindow(std::function<void()> onClosed) : onClosed_(std::move(onClosed)) {}
+  explicit FormWindow(std::function<void()> onClosed) : onClosed_(std::move(onClosed)) {
+    // Toolkit-wide, a plain top-level widget is announced as a client area ("filler" to a
+    // screen reader), which is not presented as a window. The accessibility cache owns the
+    // interface and drops it with the widget.
+    QAccessible::registerAccessibleInterface(new QAccessibleWidget(this, QAccessible::Window));
+  }
 
   // The framework's Width and Height are the outer frame's; a window manager's frame is
   // known only once the window is shown.
@@ -135,6 +143,20 @@ class FormWindow : public QWidget {
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
     FollowFrame();
+  }
+  // The window manager may change its frame without moving or resizing the window: when a
+  // window shown minimised or maximised is restored, and the toolkit sent it no move or
+  // resize, it came back with its client area, not its frame, at the size asked. The
+  // toolkit reads the frame's extents anew once it has handled the change of their
+  // property, so the frame is followed after that.
+  bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override {
+    if (eventType == "xcb_generic_event_t" &&
+        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) ==
+            XCB_PROPERTY_NOTIFY) {
+      QMetaObject::invokeMethod(
+          this, [this] { FollowFrame(); }, Qt::QueuedConnection);
+    }
+    return QWidget::nativeEvent(eventType, message, result);
   }
   void closeEvent(QCloseEvent* event) override {
     QWidget::closeEvent(event);

@@ -1,7 +1,8 @@
 # Shell helpers shared by the run command and the end-to-end tests: a web server of our own
-# (nginx with our config, in a temporary folder), a virtual X display, a window manager, the
-# program itself and a user's hands on its window. Everything started here is stopped by
-# stop_all, by its own PID; set it as the EXIT trap right after sourcing this file.
+# (nginx with our config, in a temporary folder), a virtual X display, a window manager, a
+# Wayland compositor with no screen, an accessibility bus, the program itself and a user's
+# hands on its window. Everything started here is stopped by stop_all, by its own PID; set
+# it as the EXIT trap right after sourcing this file.
 
 DESKTOP_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # The form description the program embeds: where its controls are and what its window is
@@ -11,9 +12,15 @@ FORM_FILE="$DESKTOP_LIB/../../src/Unit1.form"
 NGINX_PID=""
 XVFB_PID=""
 WM_PID=""
+WESTON_PID=""
+BUS_PID=""
+BUS_LAUNCHER_PID=""
+REGISTRY_PID=""
 PROGRAM_PID=""
 PROGRAM_TITLE=""
 WORK_DIR=""
+# Debian's own Python, which python3-gi is for, whatever another python3 comes first on PATH.
+ATSPI_TOOL=(/usr/bin/python3 "$DESKTOP_LIB/atspi.py")
 
 # make_work_dir: a temporary folder for the server's config, logs and the copied site.
 make_work_dir() {
@@ -21,12 +28,15 @@ make_work_dir() {
   chmod 755 "$WORK_DIR"
 }
 
-# stop_all: stops whatever of the program, the window manager, the server and the display
-# was started, in that order, and removes the work folder.
+# stop_all: stops whatever of the program, the window manager, the server, the
+# accessibility bus and the displays was started, in that order, and removes the work
+# folder.
 stop_all() {
   stop_program
   stop_window_manager
   stop_nginx
+  stop_accessibility_bus
+  stop_weston
   stop_xvfb
   if [[ -n "$WORK_DIR" ]]; then rm -rf "$WORK_DIR"; fi
 }
@@ -105,6 +115,94 @@ start_xvfb() {
 }
 
 stop_xvfb() { stop_process XVFB_PID; }
+
+# start_weston: a Wayland compositor with no screen and no input devices (weston's headless
+# back end), its socket in a runtime folder of its own; sets WAYLAND_DISPLAY and
+# XDG_RUNTIME_DIR, and unsets DISPLAY so that nothing falls back to an X server.
+start_weston() {
+  local runtime="$WORK_DIR/wayland-runtime" socket=moonpeek-wayland i
+  mkdir -m 0700 "$runtime"
+  # Its desktop shell, as on a user's desktop: windows keep their size and Qt draws their
+  # title bars. The shell's panel is weston's own client, which ends with it; its on-screen
+  # keyboard is turned off. The headless back end has no input, so no idle time either.
+  printf '[core]\nidle-time=0\n[input-method]\npath=\n' >"$WORK_DIR/weston.ini"
+  # The module's name with ".so": weston 10 (Debian 12) takes only that, later ones both.
+  XDG_RUNTIME_DIR=$runtime weston --config="$WORK_DIR/weston.ini" \
+    --backend=headless-backend.so --socket="$socket" >"$WORK_DIR/weston.log" 2>&1 &
+  WESTON_PID=$!
+  for ((i = 0; i < 200; i++)); do
+    if ! kill -0 "$WESTON_PID" 2>/dev/null; then break; fi
+    # Its lock is taken and its socket bound before the shell loads; a client that comes
+    # early waits for the compositor's first answer.
+    if [[ -S "$runtime/$socket" ]]; then
+      export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket
+      unset DISPLAY
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "weston did not start; see $WORK_DIR/weston.log:" >&2
+  cat "$WORK_DIR/weston.log" >&2
+  stop_weston
+  return 1
+}
+
+stop_weston() { stop_process WESTON_PID; }
+
+# start_accessibility_bus: the assistive technology of a desktop session, for this run
+# only: a D-Bus session bus of our own, which also serves as the accessibility bus; in
+# place of at-spi-bus-launcher, atspi.py handing out its address and saying assistive
+# technology is on; and at-spi2-core's registry, which the program joins when it starts.
+# Sets DBUS_SESSION_BUS_ADDRESS.
+start_accessibility_bus() {
+  local fifo="$WORK_DIR/bus-address" address ready
+  # Found through the session bus, as a desktop's programs find it: an address already set
+  # would name another session's bus.
+  unset AT_SPI_BUS_ADDRESS
+  cat >"$WORK_DIR/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <listen>unix:path=$WORK_DIR/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+  # No service directories: nothing is started on demand behind the test's back.
+  mkfifo "$fifo"
+  dbus-daemon --config-file="$WORK_DIR/bus.conf" --nofork --print-address=3 3>"$fifo" \
+    2>"$WORK_DIR/bus.log" &
+  BUS_PID=$!
+  if ! read -r -t 20 address <"$fifo"; then
+    echo "dbus-daemon did not start; see $WORK_DIR/bus.log" >&2
+    return 1
+  fi
+  export DBUS_SESSION_BUS_ADDRESS=$address
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  "${ATSPI_TOOL[@]}" serve-bus 3>"$fifo" 2>"$WORK_DIR/bus-launcher.log" &
+  BUS_LAUNCHER_PID=$!
+  if ! read -r -t 20 ready <"$fifo" || [[ "$ready" != ready ]]; then
+    echo "atspi.py serve-bus did not start; see $WORK_DIR/bus-launcher.log" >&2
+    return 1
+  fi
+  /usr/libexec/at-spi2-registryd --use-gnome-session=false >"$WORK_DIR/registry.log" 2>&1 &
+  REGISTRY_PID=$!
+  if ! "${ATSPI_TOOL[@]}" wait-registry; then
+    echo "at-spi2-registryd did not start; see $WORK_DIR/registry.log" >&2
+    return 1
+  fi
+}
+
+stop_accessibility_bus() {
+  stop_process REGISTRY_PID
+  stop_process BUS_LAUNCHER_PID
+  stop_process BUS_PID
+}
 
 # start_window_manager: openbox on the display, once it manages windows.
 start_window_manager() {

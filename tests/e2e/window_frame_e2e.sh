@@ -18,24 +18,10 @@ start_window_manager
 start_program "$program"
 window=$(wait_for_form) || { echo "FAIL: the window did not appear" >&2; exit 1; }
 
-outer=""
-for ((i = 0; i < 50; i++)); do
-  extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
-  if [[ -n "$extents" ]]; then
-    IFS=, read -r left right top bottom <<<"$extents"
-    x=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left X: *//p')
-    y=$(xwininfo -id "$window" | sed -n 's/.*Absolute upper-left Y: *//p')
-    w=$(xwininfo -id "$window" | sed -n 's/.*Width: *//p')
-    h=$(xwininfo -id "$window" | sed -n 's/.*Height: *//p')
-    outer="$((x - left)),$((y - top)) $((w + left + right))x$((h + top + bottom))"
-    if [[ "$outer" == "192,166 870x640" ]]; then break; fi
-  fi
-  sleep 0.1
-done
-if [[ "$outer" != "192,166 870x640" ]]; then
-  echo "FAIL: the outer frame is '$outer', expected '192,166 870x640'" >&2
+if ! outer=$(outer_frame "$window" "192,166 870x640"); then
+  echo "FAIL: the outer frame is $outer, expected 192,166 870x640" >&2
   exit 1
 fi
-echo "outer frame $outer (frame extents $extents)"
+echo "outer frame $outer"
 
 expect_clean_close "$window" "$close_tool"

@@ -2,6 +2,7 @@
 // report and the start-up show command, with a small form class of the tests' own.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QAccessible>
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
@@ -93,6 +94,22 @@ TEST(FormReader, ReadsValuesOfEveryKindAndBindsFieldsAndEvents) {
   EXPECT_EQ(form->OkButton->Parent(), form);
   form->OkButton->Click();
   EXPECT_EQ(form->clicks, 1);
+  delete form;
+}
+
+// A screen reader presents a form as a window only if its role says so; a plain
+// top-level widget's is a client area, which it reads as filler.
+TEST(TForm, IsAnnouncedToAssistiveTechnologyAsAWindowNamedByItsCaption) {
+  auto* form = new TTestForm(Application);
+  ReadForm(*form, kGoodForm);
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(
+      static_cast<QObject*>(static_cast<QWidget*>(form->Handle())));
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "It's a test");
+  ASSERT_EQ(window->childCount(), 2);
+  EXPECT_EQ(window->child(0)->role(), QAccessible::Button);
+  EXPECT_EQ(window->child(1)->role(), QAccessible::EditableText);
   delete form;
 }
 

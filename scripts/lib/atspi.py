@@ -1,0 +1,231 @@
+#!/usr/bin/python3
+"""The program seen and used through the accessibility bus (AT-SPI), as a screen reader does.
+
+    atspi.py serve-bus              stands in for at-spi-bus-launcher on the session bus;
+                                    writes "ready" to file descriptor 3 once it does
+    atspi.py wait-registry          waits until at-spi2-registryd is on the bus
+    atspi.py fetch PID EXCERPT      checks the window, presses Button1, reads Memo1 back
+    atspi.py failure PID TITLE TEXT presses Button1, reads the error box, closes it
+
+The bus is DBUS_SESSION_BUS_ADDRESS, private to the test, and also serves as the
+accessibility bus: `serve-bus` owns org.a11y.Bus there and hands out its own address, as
+the launcher of a desktop session hands out the accessibility bus's, and says that
+assistive technology is on; Qt's bridge asks it before it exports its tree. The checks
+find the program by its PID among the applications the registry knows.
+"""
+
+import os
+import signal
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, Gio, GLib  # noqa: E402
+
+SECONDS = 30
+
+BUS_INTERFACES = """
+<node>
+  <interface name="org.a11y.Bus">
+    <method name="GetAddress"><arg type="s" name="address" direction="out"/></method>
+  </interface>
+  <interface name="org.a11y.Status">
+    <property name="IsEnabled" type="b" access="readwrite"/>
+    <property name="ScreenReaderEnabled" type="b" access="readwrite"/>
+  </interface>
+</node>
+"""
+
+
+def serve_bus():
+    address = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+    connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    bus, status = Gio.DBusNodeInfo.new_for_xml(BUS_INTERFACES).interfaces
+
+    def call(_connection, _sender, _path, _interface, method, _parameters, invocation):
+        if method == "GetAddress":
+            invocation.return_value(GLib.Variant("(s)", (address,)))
+        else:
+            invocation.return_dbus_error("org.freedesktop.DBus.Error.UnknownMethod", method)
+
+    def get(_connection, _sender, _path, _interface, _name):
+        return GLib.Variant("b", True)
+
+    def set_(_connection, _sender, _path, _interface, _name, _value):
+        return True
+
+    connection.register_object("/org/a11y/bus", bus, call, None, None)
+    connection.register_object("/org/a11y/bus", status, None, get, set_)
+    loop = GLib.MainLoop()
+
+    def acquired(_connection, _name):
+        os.write(3, b"ready\n")
+        os.close(3)
+
+    def lost(_connection, name):
+        print(f"atspi.py: lost the name {name}", file=sys.stderr)
+        loop.quit()
+
+    Gio.bus_own_name_on_connection(connection, "org.a11y.Bus", Gio.BusNameOwnerFlags.NONE,
+                                   acquired, lost)
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, loop.quit)
+    loop.run()
+    return 0
+
+
+class Failure(Exception):
+    pass
+
+
+def wait_registry():
+    connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+    def owned():
+        reply = connection.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "NameHasOwner",
+                                     GLib.Variant("(s)", ("org.a11y.atspi.Registry",)),
+                                     GLib.VariantType("(b)"), Gio.DBusCallFlags.NONE, -1, None)
+        return reply.unpack()[0]
+
+    wait_for("org.a11y.atspi.Registry on the bus", owned)
+    return 0
+
+
+def wait_for(what, probe, seconds=SECONDS):
+    """Polls probe until it returns something true, and returns that."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            found = probe()
+        except GLib.Error:
+            found = None  # an object that went away while it was read
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            raise Failure(f"timed out waiting for {what}")
+        time.sleep(0.1)
+
+
+def children(accessible):
+    return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+
+
+def descendants(accessible):
+    for child in children(accessible):
+        yield child
+        yield from descendants(child)
+
+
+def application(pid):
+    def probe():
+        for app in children(Atspi.get_desktop(0)):
+            if app.get_process_id() == pid:
+                # What the program shows changes under the test: read it afresh each time.
+                app.set_cache_mask(Atspi.Cache.NONE)
+                return app
+        return None
+
+    return wait_for(f"an application with PID {pid} on the accessibility bus", probe)
+
+
+def role(accessible):
+    return accessible.get_role_name()
+
+
+def states(accessible):
+    state_set = accessible.get_state_set()
+    return {Atspi.StateType(s).value_nick for s in state_set.get_states()}
+
+
+def expect(what, seen, wanted):
+    if seen != wanted:
+        raise Failure(f"{what} is {seen!r}, expected {wanted!r}")
+    print(f"{what}: {seen!r}")
+
+
+def form(app):
+    """The top-level window "Form1": a frame, as a screen reader presents a window."""
+    window = wait_for('the top level "Form1"',
+                      lambda: next((c for c in children(app) if c.get_name() == "Form1"), None))
+    expect('the role of the top level "Form1"', role(window), "frame")
+    wait_for('"Form1" to be shown', lambda: {"visible", "showing"} <= states(window))
+    return window
+
+
+def find(root, wanted_role, name=None):
+    return next((d for d in descendants(root)
+                 if role(d) == wanted_role and (name is None or d.get_name() == name)), None)
+
+
+def press(button):
+    """Runs the button's "Press" action, as a screen reader's user does."""
+    with warnings.catch_warnings():
+        # Its successor, atspi_action_get_name, is hidden under Accessible.get_name.
+        warnings.simplefilter("ignore", DeprecationWarning)
+        names = [button.get_action_name(i) for i in range(button.get_n_actions())]
+    if "Press" not in names:
+        raise Failure(f"{button.get_name()!r} offers the actions {names}, not Press")
+    if not button.do_action(names.index("Press")):
+        raise Failure(f"the Press action of {button.get_name()!r} was refused")
+
+
+def text_of(accessible):
+    return accessible.get_text(0, accessible.get_character_count())
+
+
+def fetch(pid, excerpt):
+    window = form(application(pid))
+    button = wait_for('the push button "Button1"', lambda: find(window, "push button", "Button1"))
+    memo = wait_for("the memo, a text", lambda: find(window, "text"))
+    for state in ("editable", "multi-line"):
+        if state not in states(memo):
+            raise Failure(f"the memo is not {state}: {sorted(states(memo))}")
+    expect("the memo's text before the press", text_of(memo), "")
+    press(button)
+    wait_for("the memo to show the excerpt", lambda: text_of(memo) == excerpt)
+    expect("the memo's text after the press", text_of(memo), excerpt)
+    return 0
+
+
+def failure(pid, title, text):
+    app = application(pid)
+    window = form(app)
+    press(wait_for('the push button "Button1"', lambda: find(window, "push button", "Button1")))
+    box = wait_for("the error box, an alert", lambda: find(app, "alert"))
+    expect("the error box's name", box.get_name(), title)
+    # The text a screen reader reads out: the box's label, by its name, and through the
+    # Text interface where the toolkit gives a label one.
+    label = wait_for("the error box's label", lambda: find(box, "label"))
+    expect("the error box's text", label.get_name(), text)
+    if "Text" in label.get_interfaces():
+        expect("the error box's text through the Text interface", text_of(label), text)
+    ok = wait_for('the error box\'s button "OK"', lambda: find(box, "push button", "OK"))
+    press(ok)
+    wait_for("the error box to close", lambda: find(app, "alert") is None)
+    print("the error box closed; the window stays")
+    form(app)
+    return 0
+
+
+def main(argv):
+    try:
+        if argv[1:2] == ["serve-bus"]:
+            return serve_bus()
+        if argv[1:2] == ["wait-registry"]:
+            return wait_registry()
+        if argv[1:2] == ["fetch"] and len(argv) == 4:
+            return fetch(int(argv[2]), argv[3])
+        if argv[1:2] == ["failure"] and len(argv) == 5:
+            return failure(int(argv[2]), argv[3], argv[4])
+    except Failure as e:
+        print(f"FAIL: {e}", file=sys.stderr)
+        return 1
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
