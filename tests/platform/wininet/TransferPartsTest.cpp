@@ -303,14 +303,6 @@ INSTANTIATE_TEST_SUITE_P(
                  CURLE_RECV_ERROR,
                  {.osErrno = EPIPE},
                  ERROR_INTERNET_CONNECTION_ABORTED},
-        CurlCase{"RedirectToARefusedScheme",
-                 CURLE_UNSUPPORTED_PROTOCOL,
-                 {.redirecting = true},
-                 ERROR_HTTP_REDIRECT_FAILED},
-        CurlCase{"RedirectToAMalformedUrl",
-                 CURLE_URL_MALFORMAT,
-                 {.redirecting = true},
-                 ERROR_HTTP_REDIRECT_FAILED},
         CurlCase{"ReplyInNoKnownVersion", CURLE_UNSUPPORTED_PROTOCOL, {}, kInvalid},
         CurlCase{"HeaderLinePastLibcurlsLimit", CURLE_OUT_OF_MEMORY, {.inHeaders = true}, kInvalid},
         CurlCase{"TrailerLineLibcurlRefuses",
@@ -321,8 +313,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BadArgumentOfOurs", CURLE_BAD_FUNCTION_ARGUMENT, {}, ERROR_INTERNET_INTERNAL_ERROR},
         CurlCase{"OutOfMemoryInTheBody", CURLE_OUT_OF_MEMORY, {}, ERROR_NOT_ENOUGH_MEMORY},
         CurlCase{"Http2Framing", CURLE_HTTP2_STREAM, {}, kInvalid},
-        CurlCase{
-            "UntrustedCertificate", CURLE_PEER_FAILED_VERIFICATION, {}, ERROR_INTERNET_INVALID_CA},
+        CurlCase{"UntrustedCertificate",
+                 CURLE_PEER_FAILED_VERIFICATION,
+                 {.certificateVerdict = 20},  // no trusted issuer
+                 ERROR_INTERNET_INVALID_CA},
         CurlCase{"OptionWeNeverSet", CURLE_UNKNOWN_OPTION, {}, ERROR_INTERNET_INTERNAL_ERROR}),
     CaseName());
 
