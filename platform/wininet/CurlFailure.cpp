@@ -51,7 +51,10 @@ constexpr Mapping kMappings[] = {
     {CURLE_OUT_OF_MEMORY, ERROR_NOT_ENOUGH_MEMORY},
 };
 
-// OpenSSL's verdicts (X509_V_ERR_*) that have a code of their own.
+// OpenSSL's verdicts (X509_V_ERR_*) that have a code of their own. libcurl checks the
+// server's name itself, after the chain, and leaves the verdict at 1 (not "OK") when the
+// name is what it refused.
+constexpr long kNameRefusedByLibcurl = 1;
 constexpr long kCertificateNotYetValid = 9;
 constexpr long kCertificateExpired = 10;
 constexpr long kHostnameMismatch = 62;
@@ -62,7 +65,7 @@ DWORD CertificateFailure(long verdict) {
     case kCertificateNotYetValid:
     case kCertificateExpired:
       return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
-    case 0:  // the chain is sound: libcurl's own check of the name refused it
+    case kNameRefusedByLibcurl:
     case kHostnameMismatch:
     case kIpAddressMismatch:
       return ERROR_INTERNET_SEC_CERT_CN_INVALID;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -313,6 +314,14 @@ bool Transfer::Impl::SetRequestOptions() {
   // waits, up to 32 MiB a stream, outside our bound; HTTP/1.1 stops at the socket.
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
+  // The authorities trusted are the system's, unless the environment names others as
+  // OpenSSL's own tools take them; libcurl reads neither variable by itself.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
+    set(CURLOPT_CAINFO, file);
+  }
+  if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0') {
+    set(CURLOPT_CAPATH, folder);
+  }
   for (const std::string& cookie : session.cookies) set(CURLOPT_COOKIELIST, cookie.c_str());
   return set.Ok();
 }

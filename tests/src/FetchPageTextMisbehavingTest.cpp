@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <fstream>
+#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Finally.h"
@@ -17,6 +18,7 @@
 #include "tests/support/EnvScope.h"
 #include "tests/support/MadeLocale.h"
 #include "tests/support/ScriptedHttpServer.h"
+#include "tests/support/TlsServer.h"
 
 namespace {
 
@@ -490,5 +492,65 @@ TEST_F(MisbehavingInAnyLocale, AHeaderNameInCapitalsReadsTheSameInTurkish) {
     EXPECT_EQ(FetchPage(text), ERROR_HTTP_REDIRECT_FAILED);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Certificates and handshakes, against servers with certificates of a test authority that
+// only this process trusts.
+struct TlsCase {
+  const char* name;
+  std::optional<TestAuthority::Certificate> certificate;  // none: the plain scripted server
+  DWORD code;
+  std::string text;
+  friend void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MisbehavingOverTls : public WithServer<testing::TestWithParam<TlsCase>> {
+ protected:
+  void SetUp() override { wininet_testing::SetTimeouts(5000ms, 1000ms); }
+  static void SetUpTestSuite() { authority_ = new TestAuthority; }
+  static void TearDownTestSuite() {
+    delete authority_;
+    authority_ = nullptr;
+  }
+
+  static TestAuthority* authority_;
+  EnvScope trust_{"SSL_CERT_FILE", authority_->AuthorityFile().c_str()};
+};
+
+TestAuthority* MisbehavingOverTls::authority_ = nullptr;
+
+TEST_P(MisbehavingOverTls, EndsWithTheRightError) {
+  if (GetParam().certificate && !authority_->Made()) GTEST_SKIP() << authority_->Why();
+  std::uint16_t port = server_.Port();
+  std::optional<TlsServer> tls;
+  if (GetParam().certificate) {
+    tls.emplace(*authority_, *GetParam().certificate);
+    ASSERT_TRUE(tls->Started());
+    port = tls->Port();
+  } else {
+    server_.Greet({Send(HttpResponse(400, "plain text")), Close()});
+  }
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/page";
+  std::string text = "stale";
+  EXPECT_EQ(FetchPage(text, url.c_str()), GetParam().code);
+  EXPECT_EQ(text, GetParam().text);
+}
+
+using Certificate = TestAuthority::Certificate;
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, MisbehavingOverTls,
+    testing::Values(TlsCase{"TrustedCertificate", Certificate::Trusted, 0, "secur"},
+                    TlsCase{"ExpiredCertificate", Certificate::Expired,
+                            ERROR_INTERNET_SEC_CERT_DATE_INVALID, ""},
+                    TlsCase{"CertificateForAnotherName", Certificate::ForAnotherName,
+                            ERROR_INTERNET_SEC_CERT_CN_INVALID, ""},
+                    TlsCase{"CertificateFromAnUnknownAuthority",
+                            Certificate::FromAnUnknownAuthority, ERROR_INTERNET_INVALID_CA, ""},
+                    TlsCase{"NoTlsAtAll", std::nullopt, ERROR_INTERNET_SECURITY_CHANNEL_ERROR, ""}),
+    CaseName());
 
 }  // namespace

@@ -472,9 +472,9 @@ INSTANTIATE_TEST_SUITE_P(
                  CURLE_PEER_FAILED_VERIFICATION,
                  {.certificateVerdict = 62},
                  ERROR_INTERNET_SEC_CERT_CN_INVALID},
-        CurlCase{"SoundChainRefusedByName",
+        CurlCase{"NameRefusedByLibcurl",
                  CURLE_PEER_FAILED_VERIFICATION,
-                 {.certificateVerdict = 0},
+                 {.certificateVerdict = 1},  // as libcurl leaves it
                  ERROR_INTERNET_SEC_CERT_CN_INVALID},
         CurlCase{"SelfSignedCertificate",
                  CURLE_PEER_FAILED_VERIFICATION,
