@@ -10,8 +10,13 @@
 namespace wininet {
 namespace {
 
+// Results libcurl 8 added, by number: a build against libcurl 7's headers still maps them when
+// a newer libcurl is what runs underneath.
+constexpr int kCurlTooLarge = 100;     // 8.6: a line or a value past one of libcurl's limits
+constexpr int kCurlEchRequired = 101;  // 8.8: Encrypted Client Hello was required and failed
+
 struct Mapping {
-  CURLcode result;
+  int result;
   DWORD code;
 };
 
@@ -48,7 +53,10 @@ constexpr Mapping kMappings[] = {
     {CURLE_SSL_PINNEDPUBKEYNOTMATCH, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
     {CURLE_SSL_INVALIDCERTSTATUS, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
     {CURLE_SSL_CLIENTCERT, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+    {kCurlEchRequired, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
     {CURLE_OUT_OF_MEMORY, ERROR_NOT_ENOUGH_MEMORY},
+    // What libcurl 7 reported as running out of memory, libcurl 8 reports as too large.
+    {kCurlTooLarge, ERROR_NOT_ENOUGH_MEMORY},
 };
 
 // OpenSSL's verdicts (X509_V_ERR_*) that have a code of their own. libcurl checks the
@@ -94,8 +102,10 @@ DWORD FailureFromCurl(int result, const FailureContext& where) {
     case CURLE_PEER_FAILED_VERIFICATION:
       return CertificateFailure(where.certificateVerdict);
     case CURLE_OUT_OF_MEMORY:
-      // libcurl reports a header line past its own limit (100 KiB) as running out of memory;
-      // it keeps the line from us, so its length cannot be judged before that.
+    case kCurlTooLarge:
+      // libcurl reports a header line past its own limit (100 KiB) as running out of memory
+      // (7.x) or as too large (8.x); it keeps the line from us, so its length cannot be judged
+      // before that.
       if (where.inHeaders) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
       break;
     case CURLE_BAD_FUNCTION_ARGUMENT:

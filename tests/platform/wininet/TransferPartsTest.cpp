@@ -402,7 +402,7 @@ TEST(ReceiveClock, CountsOnlyWhileConnectedFromTheLastByte) {
 
 struct CurlCase {
   const char* name;
-  CURLcode result;
+  int result;  // a CURLcode, or the number of one that a newer libcurl added
   FailureContext where;
   DWORD code;
   friend void PrintTo(const CurlCase& c, std::ostream* os) { *os << c.name; }
@@ -435,6 +435,11 @@ INSTANTIATE_TEST_SUITE_P(
         CurlCase{
             "BadArgumentOfOurs", CURLE_BAD_FUNCTION_ARGUMENT, {}, ERROR_INTERNET_INTERNAL_ERROR},
         CurlCase{"OutOfMemoryInTheBody", CURLE_OUT_OF_MEMORY, {}, ERROR_NOT_ENOUGH_MEMORY},
+        // libcurl 8's CURLE_TOO_LARGE (100), which stands where libcurl 7 ran out of memory.
+        CurlCase{"HeaderLinePastLibcurl8sLimit", 100, {.inHeaders = true}, kInvalid},
+        CurlCase{"TooLargeInTheBody", 100, {}, ERROR_NOT_ENOUGH_MEMORY},
+        // libcurl 8's CURLE_ECH_REQUIRED (101).
+        CurlCase{"EncryptedHelloRefused", 101, {}, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
         CurlCase{"Http2Framing", CURLE_HTTP2_STREAM, {}, kInvalid},
         CurlCase{"UntrustedCertificate",
                  CURLE_PEER_FAILED_VERIFICATION,
