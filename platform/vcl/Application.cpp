@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 
 #include "platform/rtl/Exception.h"
 #include "platform/vcl/Form.h"
@@ -112,13 +113,22 @@ void TApplication::HandleException(TObject* /*Sender*/) {
 
 void TApplication::ShowException(const std::exception& E) {
   const auto* ours = dynamic_cast<const Exception*>(&E);
-  std::string text = ours != nullptr ? ours->Message() : E.what();
-  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  const char* message = ours != nullptr ? ours->Message().c_str() : E.what();
+  // With no memory for a copy that ends in a period, the message goes as it is: the error
+  // may be that memory ran out, and its report must still be made.
+  std::string copy;
+  try {
+    copy = message;
+    if (!copy.empty() && static_cast<unsigned char>(copy.back()) > '.') copy += '.';
+  } catch (const std::bad_alloc&) {
+    copy.clear();
+  }
+  const char* text = copy.empty() ? message : copy.c_str();
   // A report that cannot be shown is still made: on standard error, as a form that cannot
   // be read is.
-  if (MessageBoxA(MainForm_ != nullptr ? MainForm_->Handle() : nullptr, text.c_str(),
-                  Title_.c_str(), MB_OK | MB_ICONSTOP) == 0) {
-    std::fprintf(stderr, "%s: %s\n", Title_.c_str(), text.c_str());
+  if (MessageBoxA(MainForm_ != nullptr ? MainForm_->Handle() : nullptr, text, Title_.c_str(),
+                  MB_OK | MB_ICONSTOP) == 0) {
+    std::fprintf(stderr, "%s: %s\n", Title_.c_str(), text);
     std::fflush(stderr);
   }
 }

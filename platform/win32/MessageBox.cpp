@@ -6,9 +6,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <new>
 #include <string>
 
 #include "platform/win32/CodePage.h"
+#include "platform/win32/ErrorCodes.h"
+#include "platform/win32/LastError.h"
 
 namespace {
 
@@ -48,9 +51,7 @@ class CopyableMessageBox : public QMessageBox {
   }
 };
 
-}  // namespace
-
-int MessageBoxA(void* hWnd, const char* lpText, const char* lpCaption, UINT uType) {
+int ShowMessageBox(void* hWnd, const char* lpText, const char* lpCaption, UINT uType) {
   // A box whose text could not be converted would show nothing: it fails instead, with
   // the conversion's last error, as the platform's does when it cannot show a box.
   QString text;
@@ -64,4 +65,17 @@ int MessageBoxA(void* hWnd, const char* lpText, const char* lpCaption, UINT uTyp
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   return IDOK;
+}
+
+}  // namespace
+
+int MessageBoxA(void* hWnd, const char* lpText, const char* lpCaption, UINT uType) {
+  // A box that cannot be made for want of memory fails, as the platform's does, and the
+  // caller reports another way; the error may be that memory ran out.
+  try {
+    return ShowMessageBox(hWnd, lpText, lpCaption, uType);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
 }

@@ -59,20 +59,48 @@ constexpr Mapping kMappings[] = {
     {kCurlTooLarge, ERROR_NOT_ENOUGH_MEMORY},
 };
 
+// OpenSSL's verdicts (X509_V_ERR_*) that have a code of their own. libcurl checks the
+// server's name itself, after the chain, and leaves the verdict at 1 (not "OK") when the
+// name is what it refused.
+constexpr long kNameRefusedByLibcurl = 1;
+constexpr long kCertificateNotYetValid = 9;
+constexpr long kCertificateExpired = 10;
+constexpr long kHostnameMismatch = 62;
+constexpr long kIpAddressMismatch = 64;
+
+DWORD CertificateFailure(long verdict) {
+  switch (verdict) {
+    case kCertificateNotYetValid:
+    case kCertificateExpired:
+      return ERROR_INTERNET_SEC_CERT_DATE_INVALID;
+    case kNameRefusedByLibcurl:
+    case kHostnameMismatch:
+    case kIpAddressMismatch:
+      return ERROR_INTERNET_SEC_CERT_CN_INVALID;
+    default:
+      return ERROR_INTERNET_INVALID_CA;
+  }
+}
+
 }  // namespace
 
 DWORD FailureFromCurl(int result, const FailureContext& where) {
+  // A proxy that will not open the tunnel ends the request, whatever libcurl calls it; the
+  // server was never reached.
+  if (result != CURLE_OK && where.proxyStatus != 0 &&
+      (where.proxyStatus < 200 || where.proxyStatus >= 300)) {
+    return ERROR_INTERNET_INVALID_PROXY_REQUEST;
+  }
   switch (result) {
     case CURLE_RECV_ERROR:
+      // libcurl reports a chunked framing it cannot read as a failed receive.
+      if (where.framingUnread) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      [[fallthrough]];
     case CURLE_SEND_ERROR:
       return where.osErrno == ECONNRESET ? ERROR_INTERNET_CONNECTION_RESET
                                          : ERROR_INTERNET_CONNECTION_ABORTED;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-      // The first URL is checked before libcurl sees it, so this is where a redirect leads,
-      // or else a reply in no HTTP version libcurl speaks.
-      if (where.redirecting) return ERROR_HTTP_REDIRECT_FAILED;
-      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+      return CertificateFailure(where.certificateVerdict);
     case CURLE_OUT_OF_MEMORY:
     case kCurlTooLarge:
       // libcurl reports a header line past its own limit (100 KiB) as running out of memory

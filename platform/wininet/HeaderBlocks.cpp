@@ -1,6 +1,7 @@
 #include "platform/wininet/HeaderBlocks.h"
 
 #include <charconv>
+#include <limits>
 
 #include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/ProtocolText.h"
@@ -29,56 +30,83 @@ DWORD ForEachElement(std::string_view value, Each each) {
 
 bool IsBlankLine(std::string_view line) { return line == "\r\n" || line == "\n"; }
 
+// A line that goes on the field before it (obs-fold). libcurl reads the fields that frame
+// the body by itself and does not join such lines, so unfolding them here would let the two
+// of us read one reply two ways: the reply is refused instead.
+bool IsFolded(std::string_view line) {
+  return !line.empty() && (line.front() == ' ' || line.front() == '\t');
+}
+
 }  // namespace
 
 DWORD HeaderBlocks::Line(std::string_view line) {
   bytes_ += line.size();
   if (bytes_ > kMaxBytes) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   if (final_) return TrailerLine(line);
-  if (line.starts_with("HTTP/")) {
-    // The line is not NUL-terminated: parse within it.
-    const std::size_t space = line.find(' ');
-    status_ = 0;
-    if (space != std::string_view::npos) {
-      std::from_chars(line.data() + space + 1, line.data() + line.size(), status_);
-    }
-    location_ = false;
-    contentLength_.reset();
-    return 0;
-  }
+  if (line.starts_with("HTTP/")) return StatusLine(line);
   if (IsBlankLine(line)) {
     EndOfBlock();
     return 0;
   }
+  if (IsFolded(line)) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   const std::size_t colon = line.find(':');
   if (colon == std::string_view::npos) return 0;  // libcurl judges lines it cannot use
   return HeaderField(line.substr(0, colon), TrimSpace(line.substr(colon + 1)));
 }
 
+DWORD HeaderBlocks::StatusLine(std::string_view line) {
+  status_ = 0;
+  location_.clear();
+  contentLength_.reset();
+  chunked_ = false;
+  // Three digits, then a space or the line's end: a status of more digits or fewer, or
+  // below 100, is no HTTP/1.1 reply.
+  const std::size_t space = line.find(' ');
+  const std::string_view code =
+      space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+  const bool threeDigits =
+      code.size() >= 3 && IsAsciiDigit(code[0]) && IsAsciiDigit(code[1]) && IsAsciiDigit(code[2]) &&
+      (code.size() == 3 || code[3] == ' ' || code[3] == '\r' || code[3] == '\n');
+  if (!threeDigits) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  status_ = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+  return status_ < 100 ? ERROR_HTTP_INVALID_SERVER_RESPONSE : 0;
+}
+
 DWORD HeaderBlocks::HeaderField(std::string_view name, std::string_view value) {
   if (EqualsNoCase(name, "location")) {
-    location_ = location_ || !value.empty();  // libcurl follows the first that names one
+    if (location_.empty()) location_ = value;  // the first that names one
   } else if (EqualsNoCase(name, "content-length")) {
     // Two different lengths leave the body's end to whoever reads the reply: how one reply
-    // is made to pass for two.
+    // is made to pass for two. A length past libcurl's signed 64-bit size is dropped by it,
+    // and the body then read to the connection's close, so a cut-short body would pass for
+    // a whole one.
     return ForEachElement(value, [&](std::string_view element) -> DWORD {
       std::uint64_t length = 0;
       const char* end = element.data() + element.size();
       const auto [stop, error] = std::from_chars(element.data(), end, length);
-      if (element.empty() || error != std::errc() || stop != end) {
+      if (element.empty() || error != std::errc() || stop != end ||
+          length > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return ERROR_HTTP_INVALID_SERVER_RESPONSE;
       }
-      if (contentLength_ && *contentLength_ != length) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-      contentLength_ = length;
+      const auto held = static_cast<std::int64_t>(length);
+      if (contentLength_ && *contentLength_ != held) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      contentLength_ = held;
       return 0;
     });
   } else if (EqualsNoCase(name, "transfer-encoding")) {
     // The request offers no transfer coding but chunked. libcurl would decode any other
     // itself, and hold what a compressed one expands to beyond every bound of ours while the
-    // reader is paused.
-    return ForEachElement(value, [](std::string_view coding) -> DWORD {
-      const bool known = EqualsNoCase(coding, "chunked") || EqualsNoCase(coding, "identity");
-      return known ? 0 : ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    // reader is paused. Chunked is applied once and last (RFC 9112, 6.1): libcurl decodes it
+    // once, so a body chunked twice would show the inner framing as the page, and a chunked
+    // that is not last leaves the body's end to the close. An empty element is none.
+    return ForEachElement(value, [&](std::string_view coding) -> DWORD {
+      if (coding.empty()) return 0;
+      if (chunked_) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      if (EqualsNoCase(coding, "chunked")) {
+        chunked_ = true;
+        return 0;
+      }
+      return EqualsNoCase(coding, "identity") ? 0 : ERROR_HTTP_INVALID_SERVER_RESPONSE;
     });
   }
   return 0;
@@ -86,20 +114,23 @@ DWORD HeaderBlocks::HeaderField(std::string_view name, std::string_view value) {
 
 DWORD HeaderBlocks::TrailerLine(std::string_view line) const {
   if (IsBlankLine(line)) return 0;
-  const bool field = !line.starts_with("HTTP/") && line.find(':') != std::string_view::npos;
+  const bool field =
+      !line.starts_with("HTTP/") && !IsFolded(line) && line.find(':') != std::string_view::npos;
   return field ? 0 : ERROR_HTTP_INVALID_SERVER_RESPONSE;
 }
 
 void HeaderBlocks::EndOfBlock() {
   // A 3xx that names a Location is followed, but a 304, which only says the copy the client
   // holds is current; a 1xx is interim; anything else is the final response.
-  redirects_ = status_ >= 300 && status_ < 400 && status_ != 304 && location_;
+  redirects_ = status_ >= 300 && status_ < 400 && status_ != 304 && !location_.empty();
   if (status_ >= 200 && !redirects_) final_ = true;
-  endsAtHeaders_ = status_ == 304 && location_;
+  endsAtHeaders_ = status_ == 304 && !location_.empty();
 }
 
 void HeaderBlocks::BodyStarted() {
   if (!redirects_) final_ = true;
 }
+
+void HeaderBlocks::Followed() { redirects_ = false; }
 
 }  // namespace wininet

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/win32/WinTypes.h"
@@ -24,23 +25,29 @@ class HeaderBlocks {
   DWORD Line(std::string_view line);
   // Body bytes arrived: only a final response has a body that is delivered.
   void BodyStarted();
+  // The redirect was followed: the next block is the reply to another request.
+  void Followed();
 
   bool FinalDone() const { return final_; }
   // The last complete block is a redirect; its body is not the page's.
   bool Redirects() const { return redirects_; }
-  // The final response has no body, and libcurl would not stop at it by itself: a 304
-  // that names a Location, which libcurl would follow as if it were a redirect.
+  // Where the redirect leads, as the server wrote it; set while Redirects() holds.
+  const std::string& Location() const { return location_; }
+  // The final response is a 304 that names a Location: it has no body, whatever else
+  // it says, and the fetch ends at its headers.
   bool EndsAtItsHeaders() const { return endsAtHeaders_; }
 
  private:
+  DWORD StatusLine(std::string_view line);
   DWORD HeaderField(std::string_view name, std::string_view value);
   DWORD TrailerLine(std::string_view line) const;
   void EndOfBlock();
 
   std::size_t bytes_ = 0;
   long status_ = 0;
-  bool location_ = false;
-  std::optional<std::uint64_t> contentLength_;
+  std::string location_;
+  std::optional<std::int64_t> contentLength_;
+  bool chunked_ = false;  // a Transfer-Encoding of this block named chunked
   bool redirects_ = false;
   bool final_ = false;
   bool endsAtHeaders_ = false;

@@ -17,6 +17,12 @@
   X(ERROR_INTERNET_CONNECTION_ABORTED, 12030,                                                     \
     "The connection with the server was ended before the transfer was complete.")                 \
   X(ERROR_INTERNET_CONNECTION_RESET, 12031, "The connection with the server was reset.")          \
+  X(ERROR_INTERNET_INVALID_PROXY_REQUEST, 12033,                                                  \
+    "The proxy server refused to make the connection with the server.")                           \
+  X(ERROR_INTERNET_SEC_CERT_DATE_INVALID, 12037,                                                  \
+    "The server's certificate has expired or is not yet valid.")                                  \
+  X(ERROR_INTERNET_SEC_CERT_CN_INVALID, 12038,                                                    \
+    "The server's certificate is for another name than the server's.")                            \
   X(ERROR_INTERNET_INVALID_CA, 12045,                                                             \
     "The server's certificate could not be verified against a trusted authority.")                \
   X(ERROR_HTTP_INVALID_SERVER_RESPONSE, 12152,                                                    \

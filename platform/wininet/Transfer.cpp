@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/ProtocolText.h"
 #include "platform/wininet/ReceiveClock.h"
+#include "platform/wininet/UrlReference.h"
 
 namespace wininet {
 namespace {
@@ -123,12 +125,12 @@ class OptionSetter {
 
 struct Transfer::Impl {
   Impl(Request r, std::chrono::milliseconds receiveTimeout)
-      : request(std::move(r)), clock(receiveTimeout) {}
+      : request(std::move(r)), clock(receiveTimeout), url(request.url) {}
 
   ~Impl() {
     // A request that never started knows no cookies; saving its empty list would wipe
     // the session's.
-    if (curl.added) SaveCookies();
+    if (started) SaveCookies();
   }
 
   Request request;
@@ -138,23 +140,40 @@ struct Transfer::Impl {
   ReceiveClock clock;
   bool paused = false;  // libcurl holds a delivery the stage could not take
   Outcome outcome;
+  bool started = false;         // the first request went out
+  std::string url;              // of the request in flight: what a Location is resolved from
+  long redirects = 0;           // followed so far
+  bool redirectAtHand = false;  // a redirect's headers are in, and libcurl told to stop
+  char errorText[CURL_ERROR_SIZE] = {};
 
   DWORD Setup();
   bool SetRequestOptions();
   bool SetTransferOptions();
   void SaveCookies();
+  void FollowRedirect();
   template <typename Enough>
   void Drive(Enough enough);
   DWORD FailureCode() const {
     return outcome.Code({.inHeaders = clock.Running() && !blocks.FinalDone(),
                          .afterHeaders = blocks.FinalDone(),
-                         .redirecting = blocks.Redirects(),
-                         .osErrno = OsErrno()});
+                         .osErrno = Info(CURLINFO_OS_ERRNO),
+                         .proxyStatus = Info(CURLINFO_HTTP_CONNECTCODE),
+                         .certificateVerdict = Info(CURLINFO_SSL_VERIFYRESULT),
+                         .framingUnread = FramingUnread()});
   }
-  long OsErrno() const {
-    long osErrno = 0;
-    curl_easy_getinfo(curl.easy, CURLINFO_OS_ERRNO, &osErrno);
-    return osErrno;
+  long Info(CURLINFO what) const {
+    long value = 0;
+    curl_easy_getinfo(curl.easy, what, &value);
+    return value;
+  }
+  // libcurl tells a chunked framing it cannot read from a broken connection only in its
+  // words; every version's wording of it names the chunk.
+  bool FramingUnread() const {
+    const std::string_view text(errorText);
+    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
+      if (EqualsNoCase(text.substr(at, 5), "chunk")) return true;
+    }
+    return false;
   }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
@@ -169,6 +188,12 @@ std::size_t Transfer::Impl::OnHeader(char* data, std::size_t size, std::size_t c
   self.clock.Touch(ReceiveClock::Clock::now());
   if (const DWORD error = self.blocks.Line(std::string_view(data, length))) {
     self.outcome.Fail(error);
+    return 0;
+  }
+  // The redirect is followed by us, not libcurl, which resolves some references to URLs
+  // they do not name. Its body is never read: it is not the page's.
+  if (self.blocks.Redirects()) {
+    self.redirectAtHand = true;
     return 0;
   }
   if (self.blocks.EndsAtItsHeaders()) {
@@ -242,7 +267,35 @@ DWORD Transfer::Impl::Setup() {
     return ERROR_INTERNET_INTERNAL_ERROR;
   }
   curl.added = true;
+  started = true;
   return 0;
+}
+
+// Sends the request the redirect at hand names, on the same handle: its cookies, bounds
+// and clock go on across the hops. A Location that names the URL it answered would only
+// lead back to it, as a loop does.
+void Transfer::Impl::FollowRedirect() {
+  redirectAtHand = false;
+  const std::string target = ResolveReference(url, blocks.Location());
+  if (++redirects > kMaxRedirects || CheckScheme(target) != 0 || SameResource(target, url)) {
+    outcome.Fail(ERROR_HTTP_REDIRECT_FAILED);
+    return;
+  }
+  curl_multi_remove_handle(curl.multi, curl.easy);
+  curl.added = false;
+  if (curl_url_set(curl.url, CURLUPART_URL, target.c_str(), 0) != CURLUE_OK) {
+    outcome.Fail(ERROR_HTTP_REDIRECT_FAILED);
+    return;
+  }
+  errorText[0] = '\0';
+  blocks.Followed();
+  url = target;
+  if (curl_easy_setopt(curl.easy, CURLOPT_CURLU, curl.url) != CURLE_OK ||
+      curl_multi_add_handle(curl.multi, curl.easy) != CURLM_OK) {
+    outcome.Fail(ERROR_INTERNET_INTERNAL_ERROR);
+    return;
+  }
+  curl.added = true;
 }
 
 // What is asked for: the URL, where redirects may lead, who asks, through which proxy.
@@ -251,9 +304,6 @@ bool Transfer::Impl::SetRequestOptions() {
   OptionSetter set(curl.easy);
   set(CURLOPT_CURLU, curl.url);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, kMaxRedirects);
   if (!session.agent.empty()) set(CURLOPT_USERAGENT, session.agent.c_str());
   if (curl.headers != nullptr) set(CURLOPT_HTTPHEADER, curl.headers);
   // An empty proxy turns off libcurl's reading of the proxy variables; left unset, it
@@ -264,6 +314,14 @@ bool Transfer::Impl::SetRequestOptions() {
   // waits, up to 32 MiB a stream, outside our bound; HTTP/1.1 stops at the socket.
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
+  // The authorities trusted are the system's, unless the environment names others as
+  // OpenSSL's own tools take them; libcurl reads neither variable by itself.
+  if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
+    set(CURLOPT_CAINFO, file);
+  }
+  if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0') {
+    set(CURLOPT_CAPATH, folder);
+  }
   for (const std::string& cookie : session.cookies) set(CURLOPT_COOKIELIST, cookie.c_str());
   return set.Ok();
 }
@@ -272,6 +330,7 @@ bool Transfer::Impl::SetRequestOptions() {
 bool Transfer::Impl::SetTransferOptions() {
   OptionSetter set(curl.easy);
   set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_ERRORBUFFER, errorText);
   set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
   set(CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
@@ -295,9 +354,16 @@ void Transfer::Impl::Drive(Enough enough) {
       return;
     }
     int queued = 0;
+    bool follow = false;
     while (CURLMsg* message = curl_multi_info_read(curl.multi, &queued)) {
-      if (message->msg == CURLMSG_DONE) outcome.Finish(message->data.result);
+      if (message->msg != CURLMSG_DONE) continue;
+      if (redirectAtHand) {
+        follow = true;
+      } else {
+        outcome.Finish(message->data.result);
+      }
     }
+    if (follow) FollowRedirect();
     if (outcome.Ended() || enough()) return;
     if (clock.Expired(ReceiveClock::Clock::now())) {
       outcome.Fail(ERROR_INTERNET_TIMEOUT);

@@ -12,8 +12,9 @@ inline constexpr DWORD INTERNET_OPEN_TYPE_DIRECT = 1;
 
 // Opens a session whose requests announce lpszAgent as their user agent. PRECONFIG takes
 // the proxy from the system's configuration, on Linux the http_proxy, https_proxy and
-// no_proxy variables; DIRECT uses none. lpszProxy, lpszProxyBypass and dwFlags are unused.
-// Any other access type fails with 87.
+// no_proxy variables; DIRECT uses none. Certificates are checked against the system's
+// authorities, or those the SSL_CERT_FILE and SSL_CERT_DIR variables name. lpszProxy,
+// lpszProxyBypass and dwFlags are unused. Any other access type fails with 87.
 HINTERNET InternetOpenA(const char* lpszAgent, DWORD dwAccessType, const char* lpszProxy,
                         const char* lpszProxyBypass, DWORD dwFlags);
 

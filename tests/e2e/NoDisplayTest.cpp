@@ -103,6 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "moonpeek: cannot open a display through window system \"bogus\" or "
                       "display \"" +
                           kNoServer + "\""},
+        NoDisplayCase{"WaylandDisplayEmptyNamesNone",
+                      {{"WAYLAND_DISPLAY", ""}},
+                      "moonpeek: cannot open display (DISPLAY is not set)"},
         NoDisplayCase{"WaylandDisplayWithoutServer",
                       {{"WAYLAND_DISPLAY", "moonpeek-no-such-wayland"}},
                       "moonpeek: cannot open Wayland display \"moonpeek-no-such-wayland\" or "

@@ -125,14 +125,14 @@ TEST_F(FetchHttp, ABodyCutShortKeepsTheEarlierPiecesAndRaises12030) {
   EXPECT_EQ(text, "0....1....2....");
 }
 
-TEST_F(FetchHttp, ABrokenChunkedStreamRaises12030) {
+TEST_F(FetchHttp, ABrokenChunkedStreamRaises12152) {
   server_.Route("/broken", {Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                  "5\r\nhello\r\nzz\r\n"),
                             Close()});
   std::string text;
   const auto error = Fetch(server_.Url("/broken"), text);
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->ErrorCode(), ERROR_INTERNET_CONNECTION_ABORTED);
+  EXPECT_EQ(error->ErrorCode(), ERROR_HTTP_INVALID_SERVER_RESPONSE);
   EXPECT_EQ(text, "hello");
 }
 

@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <fstream>
+#include <optional>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Finally.h"
@@ -17,6 +18,7 @@
 #include "tests/support/EnvScope.h"
 #include "tests/support/MadeLocale.h"
 #include "tests/support/ScriptedHttpServer.h"
+#include "tests/support/TlsServer.h"
 
 namespace {
 
@@ -32,6 +34,8 @@ struct MisbehaviourCase {
   std::map<std::string, Reply> routes;  // "/page" is fetched
   DWORD code;                           // 0: the fetch succeeds
   std::string text;
+  // When set, what is fetched instead, with the server as the proxy for http and https.
+  const char* proxied = nullptr;
   friend void PrintTo(const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -45,10 +49,11 @@ class WithServer : public Base {
     EXPECT_EQ(wininet_testing::OpenHandleCount(), 0u);
   }
 
-  // Fetches "/page"; the system error code it failed with (its message checked), or 0.
-  DWORD FetchPage(std::string& text) {
+  // Fetches `url`, or "/page" from the server; the system error code it failed with (its
+  // message checked), or 0.
+  DWORD FetchPage(std::string& text, const char* url = nullptr) {
     try {
-      FetchPageText(AgentText, server_.Url("/page"), text);
+      FetchPageText(AgentText, url != nullptr ? url : server_.Url("/page"), text);
       return 0;
     } catch (const EOSError& e) {
       EXPECT_THAT(
@@ -83,8 +88,11 @@ TEST_P(Misbehaving, EndsWithTheRightErrorAndThePiecesBeforeIt) {
     }
     server_.Route(routed, fixed);
   }
+  const std::string proxy = GetParam().proxied != nullptr ? server_.Url("") : "";
+  EnvScope httpProxy("http_proxy", GetParam().proxied != nullptr ? proxy.c_str() : nullptr);
+  EnvScope httpsProxy("https_proxy", GetParam().proxied != nullptr ? proxy.c_str() : nullptr);
   std::string text = "stale";
-  EXPECT_EQ(FetchPage(text), GetParam().code);
+  EXPECT_EQ(FetchPage(text, GetParam().proxied), GetParam().code);
   EXPECT_EQ(text, GetParam().text);
 }
 
@@ -131,6 +139,12 @@ std::map<std::string, Reply> RedirectChain(int hops) {
 
 const std::string kLongLine(101 * 1024, 'l');
 
+// A reply whose head is "HTTP/1.1 200 OK" and `headers` (lines ending in CR LF), then
+// `chunked` as the body, as sent.
+std::string WithBody(const std::string& headers, const std::string& body) {
+  return "HTTP/1.1 200 OK\r\n" + headers + "\r\n" + body;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Servers, Misbehaving,
     testing::Values(
@@ -155,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
                                  "3\r\nabc\r\nnot-a-size\r\n"),
                             Close()}}},
-                         ERROR_INTERNET_CONNECTION_ABORTED,
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
                          "abc"},
         MisbehaviourCase{"NotHttpAtAll",
                          {{"/page", {Send("SSH-2.0-OpenSSH_9.2\r\n"), Close()}}},
@@ -270,7 +284,93 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"WellFormedTrailer",
                          {{"/page", {Send(ChunkedWithTrailer("Checksum: 1\r\n"))}}},
                          0,
-                         "abc"}),
+                         "abc"},
+        // libcurl's size type is signed: it would drop this length and read to the close.
+        MisbehaviourCase{
+            "LengthPastWhatTheTransferCanHold",
+            {{"/page",
+              {Send(WithBody("Content-Length: 9223372036854775808\r\n", "hello")), Close()}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{
+            "ChunkSizePastWhatTheTransferCanHold",
+            {{"/page",
+              {Send(WithBody("Transfer-Encoding: chunked\r\n", "8000000000000000\r\nhello")),
+               Close()}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{"ChunkSizeOfMoreDigitsThanLibcurlReads",
+                         {{"/page",
+                           {Send(WithBody("Transfer-Encoding: chunked\r\n",
+                                          "00000000000000005\r\nhello\r\n0\r\n\r\n"))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"ChunkedTwice",
+                         {{"/page",
+                           {Send(WithBody("Transfer-Encoding: chunked, chunked\r\n",
+                                          "a\r\n5\r\nhello\r\n\r\n5\r\n0\r\n\r\n\r\n0\r\n\r\n"))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{
+            "ChunkedNotLast",
+            {{"/page",
+              {Send(WithBody("Transfer-Encoding: chunked, identity\r\n", "hello")), Close()}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{
+            "ChunkedWithAnEmptyElement",
+            {{"/page",
+              {Send(WithBody("Transfer-Encoding: chunked,\r\n", "5\r\nhello\r\n0\r\n\r\n"))}}},
+            0,
+            "hello"},
+        MisbehaviourCase{"RedirectToItsOwnFragment",
+                         {{"/page", {Send(Redirect("#top"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED,
+                         ""},
+        MisbehaviourCase{"RedirectToAQueryOfItsOwn",
+                         {{"/page", {Send(Redirect("?next"))}},
+                          {"/page?next", {Send(HttpResponse(200, "queried"))}}},
+                         0,
+                         "queri"},
+        MisbehaviourCase{"RedirectWhoseLocationIsFolded",
+                         {{"/page", {Send(HttpResponse(302, "moved", "Location:\r\n /final\r\n"))}},
+                          {"/final", {Send(HttpResponse(200, "final"))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"RedirectToAFourDigitStatus",
+                         {{"/page", {Send(Redirect("/next"))}},
+                          {"/next", {Send("HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok")}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"RedirectToAStatusBelowOneHundred",
+                         {{"/page", {Send(Redirect("/next"))}},
+                          {"/next", {Send("HTTP/1.1 099 Odd\r\nContent-Length: 2\r\n\r\nok")}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"RedirectToAReplyWithoutAStatusLine",
+                         {{"/page", {Send(Redirect("/next"))}},
+                          {"/next", {Send("just some text\r\n"), Close()}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"ProxyRefusesTheTunnel",
+                         {{"moon.invalid:443", {Send(HttpResponse(502, "no way through"))}}},
+                         ERROR_INTERNET_INVALID_PROXY_REQUEST,
+                         "",
+                         "https://moon.invalid/page"},
+        // Each complete header line counts as bytes received: the whole head takes about
+        // twice the idle time-out, no line more than half of it.
+        MisbehaviourCase{
+            "HeadersTricklingForLongerThanTheIdleTimeout",
+            {{"/page",
+              {SendTrickle(HttpResponse(200, "slow head",
+                                        "X-Slow: 1\r\nX-Slow: 2\r\nX-Slow: 3\r\nX-Slow: 4\r\n"),
+                           1, 20ms)}}},
+            0,
+            "slow "},
+        MisbehaviourCase{"HeadersPastOurBoundWithinLibcurls",
+                         {{"/page", {Send(HttpResponse(200, "ok", Filler(280 * 1024)))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""}),
     CaseName());
 
 }  // namespace
@@ -392,5 +492,65 @@ TEST_F(MisbehavingInAnyLocale, AHeaderNameInCapitalsReadsTheSameInTurkish) {
     EXPECT_EQ(FetchPage(text), ERROR_HTTP_REDIRECT_FAILED);
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Certificates and handshakes, against servers with certificates of a test authority that
+// only this process trusts.
+struct TlsCase {
+  const char* name;
+  std::optional<TestAuthority::Certificate> certificate;  // none: the plain scripted server
+  DWORD code;
+  std::string text;
+  friend void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MisbehavingOverTls : public WithServer<testing::TestWithParam<TlsCase>> {
+ protected:
+  void SetUp() override { wininet_testing::SetTimeouts(5000ms, 1000ms); }
+  static void SetUpTestSuite() { authority_ = new TestAuthority; }
+  static void TearDownTestSuite() {
+    delete authority_;
+    authority_ = nullptr;
+  }
+
+  static TestAuthority* authority_;
+  EnvScope trust_{"SSL_CERT_FILE", authority_->AuthorityFile().c_str()};
+};
+
+TestAuthority* MisbehavingOverTls::authority_ = nullptr;
+
+TEST_P(MisbehavingOverTls, EndsWithTheRightError) {
+  if (GetParam().certificate && !authority_->Made()) GTEST_SKIP() << authority_->Why();
+  std::uint16_t port = server_.Port();
+  std::optional<TlsServer> tls;
+  if (GetParam().certificate) {
+    tls.emplace(*authority_, *GetParam().certificate);
+    ASSERT_TRUE(tls->Started());
+    port = tls->Port();
+  } else {
+    server_.Greet({Send(HttpResponse(400, "plain text")), Close()});
+  }
+  const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/page";
+  std::string text = "stale";
+  EXPECT_EQ(FetchPage(text, url.c_str()), GetParam().code);
+  EXPECT_EQ(text, GetParam().text);
+}
+
+using Certificate = TestAuthority::Certificate;
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, MisbehavingOverTls,
+    testing::Values(TlsCase{"TrustedCertificate", Certificate::Trusted, 0, "secur"},
+                    TlsCase{"ExpiredCertificate", Certificate::Expired,
+                            ERROR_INTERNET_SEC_CERT_DATE_INVALID, ""},
+                    TlsCase{"CertificateForAnotherName", Certificate::ForAnotherName,
+                            ERROR_INTERNET_SEC_CERT_CN_INVALID, ""},
+                    TlsCase{"CertificateFromAnUnknownAuthority",
+                            Certificate::FromAnUnknownAuthority, ERROR_INTERNET_INVALID_CA, ""},
+                    TlsCase{"NoTlsAtAll", std::nullopt, ERROR_INTERNET_SECURITY_CHANNEL_ERROR, ""}),
+    CaseName());
 
 }  // namespace

@@ -139,6 +139,12 @@ TEST_F(Form1Test, AVeryLongWordIsBrokenAnywhereOtherTextAtWordBoundaries) {
   Form1->Memo1->SetText(std::string(100'000, 'm'));
   EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
   EXPECT_EQ(Form1->Memo1->Text().size(), 100'000u);
+  // Many short words hold as many letters between them, and are still no long word.
+  std::string shortWords;
+  for (int i = 0; i < 25'000; ++i) shortWords += "moon ";
+  Form1->Memo1->SetText(shortWords);
+  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Form1->Memo1->SetText(std::string(100'000, 'm'));
   Form1->Memo1->SetText("where is the moon tonight");
   EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }

@@ -103,3 +103,55 @@ ChildResult RunChild(const std::vector<std::string>& Argv, const EnvChanges& Env
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
 }
+
+BackgroundChild::BackgroundChild(const std::vector<std::string>& Argv, const std::string& Folder) {
+  int outPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str());
+  std::vector<std::string> args = Argv;
+  std::vector<char*> argv = Pointers(args);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  if (spawned != 0) {
+    close(outPipe[0]);
+    return;
+  }
+  pid_ = pid;
+  out_ = outPipe[0];
+}
+
+BackgroundChild::~BackgroundChild() {
+  if (out_ >= 0) close(out_);
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::string BackgroundChild::WaitForLine(std::string_view Prefix,
+                                         std::chrono::milliseconds Timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + Timeout;
+  for (;;) {
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+      std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      if (line.starts_with(Prefix)) return line;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (out_ < 0 || left.count() <= 0) return "";
+    pollfd ready{out_, POLLIN, 0};
+    if (poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return "";
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+}

@@ -6,7 +6,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <sys/types.h>
 
 struct ChildResult {
   bool started = false;
@@ -23,3 +26,23 @@ using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
 ChildResult RunChild(const std::vector<std::string>& Argv, const EnvChanges& Environment = {},
                      std::chrono::milliseconds Timeout = std::chrono::seconds(30));
+
+// A program that runs beside the test, in `Folder`, until the object ends: then it is
+// stopped by its PID and awaited. Its standard error is dropped.
+class BackgroundChild {
+ public:
+  BackgroundChild(const std::vector<std::string>& Argv, const std::string& Folder);
+  ~BackgroundChild();
+  BackgroundChild(const BackgroundChild&) = delete;
+  BackgroundChild& operator=(const BackgroundChild&) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  // Reads its standard output up to a line that starts with `Prefix`, and returns that line
+  // without its line end; empty when the output ends or the time is up first.
+  std::string WaitForLine(std::string_view Prefix, std::chrono::milliseconds Timeout);
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string pending_;
+};

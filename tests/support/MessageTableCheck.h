@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/win32/FormatMessage.h"
 #include "platform/win32/MessageTable.h"
@@ -23,5 +25,20 @@ inline void ExpectEveryTextFormatted(std::span<const MessageEntry> Table) {
     EXPECT_LT(text.size(), 256u) << entry.name;
     // Its own text, not that of a code of the same value in a table searched first.
     EXPECT_EQ(text, std::string(entry.text) + "\r\n") << entry.name;
+  }
+}
+
+// The platform's numbers, which users read in error boxes and look up: each constant of
+// the table has the number given for its name, and the table has no other constant.
+inline void ExpectPlatformNumbers(std::span<const MessageEntry> Table,
+                                  const std::map<std::string_view, DWORD>& Numbers) {
+  EXPECT_EQ(Table.size(), Numbers.size());
+  for (const MessageEntry& entry : Table) {
+    const auto number = Numbers.find(entry.name);
+    if (number == Numbers.end()) {
+      ADD_FAILURE() << entry.name << " is not a constant of the platform's";
+    } else {
+      EXPECT_EQ(entry.code, number->second) << entry.name;
+    }
   }
 }

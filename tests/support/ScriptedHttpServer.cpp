@@ -80,6 +80,11 @@ void ScriptedHttpServer::Route(const std::string& path, Reply reply) {
   routes_[path] = std::move(reply);
 }
 
+void ScriptedHttpServer::Greet(Reply greeting) {
+  std::lock_guard lock(mutex_);
+  greeting_ = std::move(greeting);
+}
+
 std::string ScriptedHttpServer::Url(std::string_view path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
@@ -145,6 +150,17 @@ void ScriptedHttpServer::Finish(int fd) {
 }
 
 void ScriptedHttpServer::Serve(int fd) {
+  Reply greeting;
+  {
+    std::lock_guard lock(mutex_);
+    greeting = greeting_;
+  }
+  for (const ReplyStep& step : greeting) {
+    if (!RunStep(fd, step)) {
+      Finish(fd);
+      return;
+    }
+  }
   std::string received;
   char buffer[4096];
   for (;;) {

@@ -43,6 +43,9 @@ class ScriptedHttpServer {
 
   // The reply for requests of this path; any other path gets a 404.
   void Route(const std::string& path, Reply reply);
+  // What each new connection gets at once, before any request is read: how a server that
+  // speaks first, or speaks no HTTP, is played.
+  void Greet(Reply greeting);
 
   std::uint16_t Port() const { return port_; }
   std::string Url(std::string_view path) const;
@@ -66,6 +69,7 @@ class ScriptedHttpServer {
   std::condition_variable stopped_;
   bool stopping_ = false;
   std::map<std::string, Reply> routes_;
+  Reply greeting_;
   std::vector<std::string> requests_;
   std::vector<int> connections_;
   std::vector<std::thread> workers_;

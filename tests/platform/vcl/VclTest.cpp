@@ -192,6 +192,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadFormCase{"AnotherClassesProperty",
                     kHead + "  object Notes: TMemo\n    Caption = 'x'\n  end\nend\n",
                     {"line 3", "Notes.Caption", "does not exist"}},
+        BadFormCase{
+            "TwoComponentsOfOneName",
+            kHead + "  object OkButton: TButton\n  end\n  object OkButton: TButton\n  end\nend\n",
+            {"line 4", "OkButton", "exists already"}},
         BadFormCase{"InheritedPropertyBadValue",
                     kHead + "  object OkButton: TButton\n    Left = 'x'\n  end\nend\n",
                     {"line 3", "OkButton.Left", "integer"}}),

@@ -82,6 +82,33 @@ TEST(CodePage, TheEnvironmentNamesTheCodePageWithoutSetlocale) {
   }
 }
 
+struct VariablesCase {
+  const char* name;
+  const char* lcAll;  // nullptr: unset
+  const char* lcCtype;
+  const char* lang;
+  const char* codePage;
+  friend void PrintTo(const VariablesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CodePageVariables : public testing::TestWithParam<VariablesCase> {};
+
+// As setlocale(LC_ALL, "") takes them for LC_CTYPE: the first that is set and not empty.
+TEST_P(CodePageVariables, TheFirstSetOfLcAllLcCtypeAndLangWins) {
+  EnvScope lcAll("LC_ALL", GetParam().lcAll);
+  EnvScope lcCtype("LC_CTYPE", GetParam().lcCtype);
+  EnvScope lang("LANG", GetParam().lang);
+  EXPECT_STREQ(AnsiCodePageName(), GetParam().codePage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, CodePageVariables,
+    testing::Values(VariablesCase{"LcAllOverLcCtype", "C", "C.UTF-8", "C.UTF-8", "ANSI_X3.4-1968"},
+                    VariablesCase{"LcCtypeOverLang", nullptr, "C.UTF-8", "C", "UTF-8"},
+                    VariablesCase{"EmptyLcAllIsUnset", "", "C", "C.UTF-8", "ANSI_X3.4-1968"},
+                    VariablesCase{"LangAlone", nullptr, nullptr, "C.UTF-8", "UTF-8"}),
+    CaseName());
+
 TEST(CodePage, WideningRoundTripsInUtf8) {
   LocaleScope locale("C.UTF-8");
   const std::u16string text = u"Mond \u00e9t\u00e9 \u6708 \U0001F315";

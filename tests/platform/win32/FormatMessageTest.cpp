@@ -26,6 +26,15 @@ TEST(FormatMessageA, EveryCodeOfTheBaseServicesHasATextEndedByCrLf) {
   ExpectEveryTextFormatted(SystemMessages());
 }
 
+TEST(FormatMessageA, TheBaseServicesCodesHaveThePlatformsNumbers) {
+  ExpectPlatformNumbers(SystemMessages(), {{"ERROR_SUCCESS", 0},
+                                           {"ERROR_INVALID_HANDLE", 6},
+                                           {"ERROR_NOT_ENOUGH_MEMORY", 8},
+                                           {"ERROR_INVALID_PARAMETER", 87},
+                                           {"ERROR_INSUFFICIENT_BUFFER", 122},
+                                           {"ERROR_MR_MID_NOT_FOUND", 317}});
+}
+
 TEST(FormatMessageA, ARegisteredModuleIsSearchedAfterTheSystemTable) {
   static constexpr MessageEntry kModule[] = {
       {0x20000001, "TEST_MODULE_CODE", "A text of the tests' own module."},

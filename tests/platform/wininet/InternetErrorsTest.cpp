@@ -25,4 +25,23 @@ TEST(InternetErrors, EveryCodeHasATextOnceASessionHasOpened) {
   EXPECT_EQ(std::string(buffer, n), "The server name or address could not be resolved.\r\n");
 }
 
+TEST(InternetErrors, CodesHaveThePlatformsNumbers) {
+  ExpectPlatformNumbers(wininet::InternetMessages(),
+                        {{"ERROR_INTERNET_TIMEOUT", 12002},
+                         {"ERROR_INTERNET_INTERNAL_ERROR", 12004},
+                         {"ERROR_INTERNET_INVALID_URL", 12005},
+                         {"ERROR_INTERNET_UNRECOGNIZED_SCHEME", 12006},
+                         {"ERROR_INTERNET_NAME_NOT_RESOLVED", 12007},
+                         {"ERROR_INTERNET_CANNOT_CONNECT", 12029},
+                         {"ERROR_INTERNET_CONNECTION_ABORTED", 12030},
+                         {"ERROR_INTERNET_CONNECTION_RESET", 12031},
+                         {"ERROR_INTERNET_INVALID_PROXY_REQUEST", 12033},
+                         {"ERROR_INTERNET_SEC_CERT_DATE_INVALID", 12037},
+                         {"ERROR_INTERNET_SEC_CERT_CN_INVALID", 12038},
+                         {"ERROR_INTERNET_INVALID_CA", 12045},
+                         {"ERROR_HTTP_INVALID_SERVER_RESPONSE", 12152},
+                         {"ERROR_HTTP_REDIRECT_FAILED", 12156},
+                         {"ERROR_INTERNET_SECURITY_CHANNEL_ERROR", 12157}});
+}
+
 }  // namespace

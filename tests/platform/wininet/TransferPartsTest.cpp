@@ -13,6 +13,7 @@
 #include "platform/wininet/HeaderBlocks.h"
 #include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/ReceiveClock.h"
+#include "platform/wininet/UrlReference.h"
 #include "tests/support/CaseName.h"
 
 namespace {
@@ -234,8 +235,84 @@ INSTANTIATE_TEST_SUITE_P(
                    kInvalid,
                    true,
                    false,
-                   false}),
+                   false},
+        BlocksCase{"EachBlockStartsWithoutALocation",
+                   {"HTTP/1.1 302 Found", "Location: /b", "", "HTTP/1.1 302 Found", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"LargestSignedLength",
+                   {"HTTP/1.1 200 OK", "Content-Length: 9223372036854775807", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"LengthPastASigned64BitSize",
+                   {"HTTP/1.1 200 OK", "Content-Length: 9223372036854775808"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"IdentityTransferCoding",
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: identity", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"ChunkedWithAnEmptyElement",
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: , chunked,", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"ChunkedTwiceAcrossLines",
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: chunked"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"ChunkedNotLast",
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: identity"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"ChunkedOfAnEarlierBlockDoesNotCount",
+                   {"HTTP/1.1 100 Continue", "Transfer-Encoding: chunked", "", "HTTP/1.1 200 OK",
+                    "Transfer-Encoding: chunked", ""},
+                   0,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"FoldedLine",
+                   {"HTTP/1.1 302 Found", "Location:", " /b"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"FoldedTrailerLine",
+                   {"HTTP/1.1 200 OK", "", "Checksum: 1", "\t2"},
+                   kInvalid,
+                   true,
+                   false,
+                   false},
+        BlocksCase{"StatusWithoutAReasonPhrase", {"HTTP/1.1 204", ""}, 0, true, false, false},
+        BlocksCase{"FourDigitStatus", {"HTTP/1.1 2000 OK"}, kInvalid, false, false, false},
+        BlocksCase{"TwoDigitStatus", {"HTTP/1.1 20 OK"}, kInvalid, false, false, false},
+        BlocksCase{"StatusBelowOneHundred", {"HTTP/1.1 099 Odd"}, kInvalid, false, false, false},
+        BlocksCase{"StatusLineWithoutAStatus", {"HTTP/1.1"}, kInvalid, false, false, false}),
     CaseName());
+
+TEST(HeaderBlocks, TheBoundIsTwoHundredAndFiftySixKibibytesExactly) {
+  // Below libcurl's own 300 KiB, so the fault is ours to name; a byte more fails.
+  HeaderBlocks blocks;
+  const std::string status = "HTTP/1.1 200 OK\r\n";
+  ASSERT_EQ(blocks.Line(status), 0u);
+  const std::string line = "X: " + std::string(256 * 1024 - status.size() - 5, 'x') + "\r\n";
+  EXPECT_EQ(blocks.Line(line), 0u);
+  EXPECT_EQ(blocks.Line("\r\n"), kInvalid);
+}
 
 TEST(HeaderBlocks, AllBlocksTogetherAreBounded) {
   HeaderBlocks blocks;
@@ -255,6 +332,52 @@ TEST(HeaderBlocks, AllBlocksTogetherAreBounded) {
   }
   EXPECT_EQ(code, kInvalid);
   EXPECT_LE(sent, HeaderBlocks::kMaxBytes + filler.size());
+}
+
+// --- Where a Location leads: the examples of RFC 3986, 5.4, from its base.
+
+struct ReferenceCase {
+  const char* name;
+  const char* reference;
+  const char* target;
+  friend void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UrlReferenceTest : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(UrlReferenceTest, ResolvesAsRfc3986Says) {
+  EXPECT_EQ(wininet::ResolveReference("http://a/b/c/d;p?q", GetParam().reference),
+            GetParam().target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, UrlReferenceTest,
+    testing::Values(ReferenceCase{"OtherScheme", "g:h", "g:h"},
+                    ReferenceCase{"Sibling", "g", "http://a/b/c/g"},
+                    ReferenceCase{"DotSibling", "./g", "http://a/b/c/g"},
+                    ReferenceCase{"Folder", "g/", "http://a/b/c/g/"},
+                    ReferenceCase{"Absolute", "/g", "http://a/g"},
+                    ReferenceCase{"NetworkPath", "//g", "http://g"},
+                    ReferenceCase{"QueryOnly", "?y", "http://a/b/c/d;p?y"},
+                    ReferenceCase{"FragmentOnly", "#s", "http://a/b/c/d;p?q#s"},
+                    ReferenceCase{"Empty", "", "http://a/b/c/d;p?q"},
+                    ReferenceCase{"Dot", ".", "http://a/b/c/"},
+                    ReferenceCase{"DotDot", "..", "http://a/b/"},
+                    ReferenceCase{"DotDotSibling", "../g", "http://a/b/g"},
+                    ReferenceCase{"UpToTheRoot", "../../", "http://a/"},
+                    ReferenceCase{"PastTheRoot", "../../../g", "http://a/g"},
+                    ReferenceCase{"DotsInAnAbsolutePath", "/./g/../h", "http://a/h"},
+                    ReferenceCase{"DotsWithinNames", "g..", "http://a/b/c/g.."},
+                    ReferenceCase{"DotsInAQueryStay", "g?y/./x", "http://a/b/c/g?y/./x"},
+                    ReferenceCase{"SameSchemeIsStillAbsolute", "http:g", "http:g"}),
+    CaseName());
+
+TEST(UrlReference, SameResourceIgnoresFragmentsAndTheCaseOfSchemeAndHost) {
+  EXPECT_TRUE(wininet::SameResource("http://h/p#top", "HTTP://H/p"));
+  EXPECT_TRUE(wininet::SameResource("http://h", "http://h/"));
+  EXPECT_FALSE(wininet::SameResource("http://h/p", "http://h/P"));
+  EXPECT_FALSE(wininet::SameResource("http://h/p", "http://h/p?"));
+  EXPECT_FALSE(wininet::SameResource("http://h/p", "https://h/p"));
 }
 
 // --- The receive clock: runs only while connected, from the last byte.
@@ -303,14 +426,6 @@ INSTANTIATE_TEST_SUITE_P(
                  CURLE_RECV_ERROR,
                  {.osErrno = EPIPE},
                  ERROR_INTERNET_CONNECTION_ABORTED},
-        CurlCase{"RedirectToARefusedScheme",
-                 CURLE_UNSUPPORTED_PROTOCOL,
-                 {.redirecting = true},
-                 ERROR_HTTP_REDIRECT_FAILED},
-        CurlCase{"RedirectToAMalformedUrl",
-                 CURLE_URL_MALFORMAT,
-                 {.redirecting = true},
-                 ERROR_HTTP_REDIRECT_FAILED},
         CurlCase{"ReplyInNoKnownVersion", CURLE_UNSUPPORTED_PROTOCOL, {}, kInvalid},
         CurlCase{"HeaderLinePastLibcurlsLimit", CURLE_OUT_OF_MEMORY, {.inHeaders = true}, kInvalid},
         CurlCase{"TrailerLineLibcurlRefuses",
@@ -326,9 +441,50 @@ INSTANTIATE_TEST_SUITE_P(
         // libcurl 8's CURLE_ECH_REQUIRED (101).
         CurlCase{"EncryptedHelloRefused", 101, {}, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
         CurlCase{"Http2Framing", CURLE_HTTP2_STREAM, {}, kInvalid},
+        CurlCase{"UntrustedCertificate",
+                 CURLE_PEER_FAILED_VERIFICATION,
+                 {.certificateVerdict = 20},  // no trusted issuer
+                 ERROR_INTERNET_INVALID_CA},
+        CurlCase{"OptionWeNeverSet", CURLE_UNKNOWN_OPTION, {}, ERROR_INTERNET_INTERNAL_ERROR},
         CurlCase{
-            "UntrustedCertificate", CURLE_PEER_FAILED_VERIFICATION, {}, ERROR_INTERNET_INVALID_CA},
-        CurlCase{"OptionWeNeverSet", CURLE_UNKNOWN_OPTION, {}, ERROR_INTERNET_INTERNAL_ERROR}),
+            "SendError", CURLE_SEND_ERROR, {.osErrno = EPIPE}, ERROR_INTERNET_CONNECTION_ABORTED},
+        CurlCase{"SendAfterAReset",
+                 CURLE_SEND_ERROR,
+                 {.osErrno = ECONNRESET},
+                 ERROR_INTERNET_CONNECTION_RESET},
+        CurlCase{"FailedTlsHandshake",
+                 CURLE_SSL_CONNECT_ERROR,
+                 {},
+                 ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+        CurlCase{"ChunkedFramingUnread", CURLE_RECV_ERROR, {.framingUnread = true}, kInvalid},
+        CurlCase{"ProxyRefusesTheTunnel",
+                 CURLE_RECV_ERROR,
+                 {.proxyStatus = 502},
+                 ERROR_INTERNET_INVALID_PROXY_REQUEST},
+        CurlCase{"FailureInsideAnOpenTunnel",
+                 CURLE_RECV_ERROR,
+                 {.osErrno = ECONNRESET, .proxyStatus = 200},
+                 ERROR_INTERNET_CONNECTION_RESET},
+        CurlCase{"ExpiredCertificate",
+                 CURLE_PEER_FAILED_VERIFICATION,
+                 {.certificateVerdict = 10},
+                 ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        CurlCase{"CertificateNotYetValid",
+                 CURLE_PEER_FAILED_VERIFICATION,
+                 {.certificateVerdict = 9},
+                 ERROR_INTERNET_SEC_CERT_DATE_INVALID},
+        CurlCase{"CertificateForAnotherHost",
+                 CURLE_PEER_FAILED_VERIFICATION,
+                 {.certificateVerdict = 62},
+                 ERROR_INTERNET_SEC_CERT_CN_INVALID},
+        CurlCase{"NameRefusedByLibcurl",
+                 CURLE_PEER_FAILED_VERIFICATION,
+                 {.certificateVerdict = 1},  // as libcurl leaves it
+                 ERROR_INTERNET_SEC_CERT_CN_INVALID},
+        CurlCase{"SelfSignedCertificate",
+                 CURLE_PEER_FAILED_VERIFICATION,
+                 {.certificateVerdict = 18},
+                 ERROR_INTERNET_INVALID_CA}),
     CaseName());
 
 }  // namespace

@@ -165,6 +165,17 @@ TEST_F(WinInet, ExtraHeadersAreSent) {
   EXPECT_THAT(server_.Requests()[0], HasSubstr("\r\nX-One: 1\r\nX-Two: 2\r\n"));
 }
 
+TEST_F(WinInet, AsksForHttp11Only) {
+  // Over HTTP/2 libcurl would buffer a stream outside our bounds while a read waits.
+  server_.Route("/v", {Send(HttpResponse(200, ""))});
+  HINTERNET r = InternetOpenUrlA(session_, server_.Url("/v").c_str(), nullptr, 0, 0, 0);
+  ASSERT_NE(r, nullptr);
+  InternetCloseHandle(r);
+  const std::string head = server_.Requests()[0];
+  EXPECT_THAT(head, testing::StartsWith("GET /v HTTP/1.1\r\n"));
+  EXPECT_THAT(head, testing::Not(HasSubstr("Upgrade:")));
+}
+
 TEST_F(WinInet, ReturnsOnceHeadersAreInBeforeTheBodyArrives) {
   // The body comes only after a pause; opening must not wait for it.
   server_.Route("/slow", {Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n"),

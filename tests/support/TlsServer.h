@@ -1,0 +1,53 @@
+// A loopback HTTPS server for tests: OpenSSL's own s_server, serving one page under a
+// certificate from an authority the test makes. Only a process that names the authority in
+// SSL_CERT_FILE trusts it; nothing on the machine changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "tests/support/ChildProcess.h"
+
+class TestAuthority {
+ public:
+  enum class Certificate {
+    Trusted,                 // for 127.0.0.1 and localhost, valid now
+    Expired,                 // the same names, valid for one day in 2001
+    ForAnotherName,          // valid now, for moon.invalid only
+    FromAnUnknownAuthority,  // for 127.0.0.1, signed by itself
+  };
+
+  // Makes the authority, its certificates and the page in a temporary folder, with the
+  // openssl program.
+  TestAuthority();
+  ~TestAuthority();  // removes the folder
+  TestAuthority(const TestAuthority&) = delete;
+  TestAuthority& operator=(const TestAuthority&) = delete;
+
+  bool Made() const { return why_.empty(); }
+  const std::string& Why() const { return why_; }
+  std::string AuthorityFile() const { return folder_ + "/authority.pem"; }
+  std::string CertificateFile(Certificate Which) const;
+  std::string KeyFile() const { return folder_ + "/server.key"; }
+  // Where the page the servers serve lives, as "page".
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  bool Run(const std::vector<std::string>& Argv);
+  std::string folder_;
+  std::string why_;
+};
+
+class TlsServer {
+ public:
+  // Serves Authority.Folder()/page, as "/page", over TLS with the certificate named.
+  TlsServer(const TestAuthority& Authority, TestAuthority::Certificate Which);
+
+  bool Started() const { return port_ != 0; }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  std::unique_ptr<BackgroundChild> child_;  // stopped by its PID when the server ends
+  std::uint16_t port_ = 0;
+};
