@@ -153,8 +153,7 @@ class FormWindow : public QWidget {
     if (eventType == "xcb_generic_event_t" &&
         (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) ==
             XCB_PROPERTY_NOTIFY) {
-      QMetaObject::invokeMethod(
-          this, [this] { FollowFrame(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this] { FollowFrame(); }, Qt::QueuedConnection);
     }
     return QWidget::nativeEvent(eventType, message, result);
   }
