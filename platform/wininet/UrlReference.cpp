@@ -72,10 +72,17 @@ std::string RemoveDotSegments(std::string_view input) {
 
 // RFC 3986, 5.2.3.
 std::string Merge(const Parts& base, std::string_view path) {
-  if (base.authority && base.path.empty()) return "/" + std::string(path);
-  const std::size_t slash = base.path.rfind('/');
-  if (slash == std::string_view::npos) return std::string(path);
-  return std::string(base.path.substr(0, slash + 1)) + std::string(path);
+  // Built by appending to one string: GCC 12 at -O3 warns of an overlapping copy, wrongly, in
+  // a literal added to a temporary string.
+  std::string merged;
+  if (base.authority && base.path.empty()) {
+    merged = "/";
+  } else {
+    const std::size_t slash = base.path.rfind('/');
+    if (slash != std::string_view::npos) merged = base.path.substr(0, slash + 1);
+  }
+  merged += path;
+  return merged;
 }
 
 // RFC 3986, 5.3.
