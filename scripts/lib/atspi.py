@@ -132,7 +132,9 @@ def application(pid):
 
 
 def role(accessible):
-    return accessible.get_role_name()
+    # Compared as the library's enumeration, which stays: its names changed between
+    # at-spi2-core 2.46 and 2.56 ("push button" became "button").
+    return accessible.get_role()
 
 
 def states(accessible):
@@ -150,7 +152,7 @@ def form(app):
     """The top-level window "Form1": a frame, as a screen reader presents a window."""
     window = wait_for('the top level "Form1"',
                       lambda: next((c for c in children(app) if c.get_name() == "Form1"), None))
-    expect('the role of the top level "Form1"', role(window), "frame")
+    expect('the role of the top level "Form1"', role(window).value_nick, Atspi.Role.FRAME.value_nick)
     wait_for('"Form1" to be shown', lambda: {"visible", "showing"} <= states(window))
     return window
 
@@ -158,6 +160,26 @@ def form(app):
 def find(root, wanted_role, name=None):
     return next((d for d in descendants(root)
                  if role(d) == wanted_role and (name is None or d.get_name() == name)), None)
+
+
+def tree(root, depth=0):
+    """The roles and names under root, one line each, for a failure's report."""
+    lines = []
+    for child in children(root):
+        try:
+            lines.append(f"{'  ' * depth}{role(child).value_nick} {child.get_name()!r}")
+            lines.extend(tree(child, depth + 1))
+        except GLib.Error as error:
+            lines.append(f"{'  ' * depth}(gone: {error.message})")
+    return lines
+
+
+def find_in(window, what, wanted_role, name=None):
+    """Waits for what under the window; a failure lists what is there instead."""
+    try:
+        return wait_for(what, lambda: find(window, wanted_role, name))
+    except Failure as failure:
+        raise Failure("\n".join([str(failure), "under the window:"] + tree(window))) from None
 
 
 def press(button):
@@ -173,13 +195,15 @@ def press(button):
 
 
 def text_of(accessible):
-    return accessible.get_text(0, accessible.get_character_count())
+    # Through the interface by name: on an accessible, get_text is the getter of the interface
+    # itself in newer bindings.
+    return Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
 
 
 def fetch(pid, excerpt):
     window = form(application(pid))
-    button = wait_for('the push button "Button1"', lambda: find(window, "push button", "Button1"))
-    memo = wait_for("the memo, a text", lambda: find(window, "text"))
+    button = find_in(window, 'the push button "Button1"', Atspi.Role.PUSH_BUTTON, "Button1")
+    memo = find_in(window, "the memo, a text", Atspi.Role.TEXT)
     for state in ("editable", "multi-line"):
         if state not in states(memo):
             raise Failure(f"the memo is not {state}: {sorted(states(memo))}")
@@ -193,18 +217,18 @@ def fetch(pid, excerpt):
 def failure(pid, title, text):
     app = application(pid)
     window = form(app)
-    press(wait_for('the push button "Button1"', lambda: find(window, "push button", "Button1")))
-    box = wait_for("the error box, an alert", lambda: find(app, "alert"))
+    press(find_in(window, 'the push button "Button1"', Atspi.Role.PUSH_BUTTON, "Button1"))
+    box = wait_for("the error box, an alert", lambda: find(app, Atspi.Role.ALERT))
     expect("the error box's name", box.get_name(), title)
     # The text a screen reader reads out: the box's label, by its name, and through the
     # Text interface where the toolkit gives a label one.
-    label = wait_for("the error box's label", lambda: find(box, "label"))
+    label = wait_for("the error box's label", lambda: find(box, Atspi.Role.LABEL))
     expect("the error box's text", label.get_name(), text)
     if "Text" in label.get_interfaces():
         expect("the error box's text through the Text interface", text_of(label), text)
-    ok = wait_for('the error box\'s button "OK"', lambda: find(box, "push button", "OK"))
+    ok = wait_for('the error box\'s button "OK"', lambda: find(box, Atspi.Role.PUSH_BUTTON, "OK"))
     press(ok)
-    wait_for("the error box to close", lambda: find(app, "alert") is None)
+    wait_for("the error box to close", lambda: find(app, Atspi.Role.ALERT) is None)
     print("the error box closed; the window stays")
     form(app)
     return 0
