@@ -12,12 +12,27 @@ NoMemory::NoMemory() { spent = true; }
 NoMemory::~NoMemory() { End(); }
 void NoMemory::End() { spent = false; }
 
+// The whole family is replaced, not only the plain forms: a sanitizer supplies whichever forms
+// are left, and a block its nothrow form made, freed by our delete, is a mismatch to it.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (spent) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
 void* operator new(std::size_t size) {
-  if (!spent) {
-    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
-  }
+  if (void* block = operator new(size, std::nothrow)) return block;
   throw std::bad_alloc();
 }
 
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return operator new(size, std::nothrow);
+}
+
+void* operator new[](std::size_t size) { return operator new(size); }
+
 void operator delete(void* block) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
