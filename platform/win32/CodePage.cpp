@@ -3,17 +3,14 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <type_traits>
 
 #include "platform/win32/ErrorCodes.h"
@@ -24,22 +21,10 @@ namespace {
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 constexpr char16_t kReplacement = u'\uFFFD';
 
-// The locale name a program gets from setlocale(LC_ALL, "") for LC_CTYPE: the first of
-// LC_ALL, LC_CTYPE and LANG that is set and not empty, each as getenv would find it. Every
-// conversion asks, once per piece of a page, so the environment is walked once for all
-// three names instead of once for each.
-std::string_view EnvironmentLocaleName() {
-  static constexpr std::string_view kNames[] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
-  const char* values[std::size(kNames)] = {};
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if ((*entry)[0] != 'L') continue;
-    for (std::size_t i = 0; i < std::size(kNames); ++i) {
-      if (values[i] == nullptr && std::strncmp(*entry, kNames[i].data(), kNames[i].size()) == 0) {
-        values[i] = *entry + kNames[i].size();
-      }
-    }
-  }
-  for (const char* value : values) {
+// The locale name a program gets from setlocale(LC_ALL, "") for LC_CTYPE.
+std::string EnvironmentLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
     if (value != nullptr && *value != '\0') return value;
   }
   return "C";
@@ -190,14 +175,14 @@ Converter* ConverterFor(UINT codePage) {
   if (codePage != CP_ACP) return nullptr;
   thread_local std::string cachedLocale;
   thread_local std::unique_ptr<Converter> ansi;
-  const std::string_view locale = EnvironmentLocaleName();
+  std::string locale = EnvironmentLocaleName();
   if (!ansi || locale != cachedLocale) {
-    ansi = std::make_unique<Converter>(CharsetOfLocale(std::string(locale)));
+    ansi = std::make_unique<Converter>(CharsetOfLocale(locale));
     // A locale can name a character set iconv has no converter for (glibc builds locales
     // in ISO_646.IRV or BS_VIEWDATA that its iconv cannot open): such a locale gets what a
     // locale that is not installed gets, so its text is ASCII and not lost.
     if (!ansi->Usable()) ansi = std::make_unique<Converter>(kAscii);
-    cachedLocale = locale;
+    cachedLocale = std::move(locale);
   }
   return ansi->Usable() ? ansi.get() : nullptr;
 }
