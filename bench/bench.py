@@ -6,7 +6,10 @@ of ours. Each comparison alternates its two sides within one run and reports the
 the pairwise ratios with their min and max: single timings on this kind of machine vary too
 much to mean anything alone.
 
-    bench.py BUILD_DIR [--rounds N]
+    bench.py BUILD_DIR [--rounds N] [--press-rounds N] [--only throughput] [--raw FILE]
+
+--only throughput runs the two throughput rows alone; --raw writes every round's timings of
+those rows to FILE as JSON, for a look at how steady their medians are.
 """
 import argparse
 import json
@@ -21,6 +24,11 @@ import time
 
 MIB = 1 << 20
 CHUNK = 8097
+AGENT = 'My Own Client'  # what the program announces, so its requests are told from curl's
+CURL_AGENT = 'curl-bench'
+# Rounds of the window against curl as the server times them; docs/benchmarks.md says how
+# this number was found from one long run with median-spread.py.
+PRESS_ROUNDS = 21
 
 
 def html_block(size):
@@ -46,6 +54,7 @@ def chunked_unit(first_five):
     return first_five + filler
 
 
+PAGE_URL = 'http://localhost/moon/where.html'  # the program's fixed URL, reached by http_proxy
 SCRIPTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'scripts', 'lib')
 
 
@@ -53,6 +62,7 @@ class Nginx:
     def __init__(self, work, sites):
         """sites: list of root folders; one server per root, each on its own port."""
         self.dir = os.path.join(work, 'nginx')
+        self.log = TimingLog(os.path.join(self.dir, 'timing.log'))
         self.ports = [free_port() for _ in sites]
         pairs = [str(x) for port, root in zip(self.ports, sites) for x in (port, root)]
         # The run command's and the end-to-end tests' server, with its config.
@@ -67,6 +77,70 @@ class Nginx:
     def stop(self):
         self.process.terminate()
         self.process.wait()
+
+
+class TimingLog:
+    """nginx's line for each request as it ends (run-nginx's timing.log)."""
+
+    def __init__(self, path):
+        self.path = path
+        self.seen = 0
+
+    def lines(self):
+        try:
+            with open(self.path) as f:
+                return f.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def mark(self):
+        self.seen = len(self.lines())
+
+    def wait_request(self, agent, size, timeout):
+        """$request_time of the next request from agent ended since the mark, or None. A
+        request that failed or sent less than the body is an error: no time is taken from
+        it."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            lines = self.lines()
+            for line in lines[self.seen:]:
+                seconds, sent, status, who = line.split(' ', 3)
+                if who.strip('"') != agent:
+                    continue
+                self.seen = len(lines)
+                if status != '200' or int(sent) < size:
+                    raise RuntimeError('nginx logged a short or failed reply: ' + line)
+                return float(seconds)
+            time.sleep(0.02)
+        return None
+
+
+def cpu_ticks(pid):
+    with open('/proc/%d/stat' % pid) as f:
+        fields = f.read().rsplit(')', 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime and stime
+
+
+def wait_idle(pid, quiet=0.3, timeout=30):
+    """Until the process has used no CPU for `quiet` seconds: the window has shown the text
+    and the next round does not share the machine with it."""
+    deadline = time.monotonic() + timeout
+    last = cpu_ticks(pid)
+    while time.monotonic() < deadline:
+        time.sleep(quiet)
+        now = cpu_ticks(pid)
+        if now == last:
+            return
+        last = now
+
+
+def form_places():
+    """The form's caption and Button1's centre, as the end-to-end tests find them."""
+    out = subprocess.run(['bash', '-c', 'source "$1"; form_caption Form1; form_centre Button1',
+                          'bash', os.path.join(SCRIPTS, 'desktop.sh')],
+                         check=True, capture_output=True, text=True)
+    caption, centre = out.stdout.splitlines()
+    return caption, centre.split()
 
 
 def free_port():
@@ -110,6 +184,43 @@ def curl_seconds(url, env):
     return float(out.stdout)
 
 
+def press_server_seconds(moonpeek, env, log, size, places):
+    """nginx's time for the page a press of Button1 fetches, in a window started for it."""
+    caption, (x, y) = places
+    log.mark()
+    window = subprocess.Popen([moonpeek], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        found = subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--name',
+                                '^%s$' % caption], env=env, check=True, capture_output=True,
+                               text=True, timeout=30)
+        wid = found.stdout.split()[0]
+        # A click that lands before the window takes input is lost; the fetch of 1 GiB takes
+        # about a second, so no line after ten means the press did not happen.
+        for _ in range(3):
+            subprocess.run(['xdotool', 'mousemove', '--window', wid, x, y, 'click', '1'],
+                           env=env, check=True)
+            seconds = log.wait_request(AGENT, size, timeout=10)
+            if seconds is not None:
+                wait_idle(window.pid)
+                return seconds
+        raise RuntimeError('three presses of Button1 fetched nothing')
+    finally:
+        window.terminate()
+        window.wait()
+
+
+def curl_server_seconds(url, env, log, size):
+    """nginx's time for the same page fetched by curl."""
+    log.mark()
+    subprocess.run(['curl', '-s', '-o', '/dev/null', '-A', CURL_AGENT, url], check=True,
+                   env=env)
+    seconds = log.wait_request(CURL_AGENT, size, timeout=10)
+    if seconds is None:
+        raise RuntimeError('nginx logged no line for curl\'s request')
+    return seconds
+
+
 def summary(ratios):
     return statistics.median(ratios), min(ratios), max(ratios)
 
@@ -123,6 +234,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('build')
     parser.add_argument('--rounds', type=int, default=9)
+    parser.add_argument('--press-rounds', type=int, default=PRESS_ROUNDS)
+    parser.add_argument('--only', choices=['throughput'])
+    parser.add_argument('--raw')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     fetch = os.path.join(build, 'bench', 'fetch-bench')
@@ -144,23 +258,72 @@ def main():
         for name, first in (('lines', b'moo\nn'), ('oneline', b'moons')):
             root = os.path.join(work, name)
             os.makedirs(os.path.join(root, 'moon'))
-            write_body(os.path.join(root, 'moon', 'where.html'), 1024 * MIB, chunked_unit(first))
+            if not args.only:
+                write_body(os.path.join(root, 'moon', 'where.html'), 1024 * MIB,
+                           chunked_unit(first))
             roots.append(root)
+        # The plain page for the window's own fetch, the same file as the 1 GiB body.
+        page = os.path.join(work, 'page')
+        os.makedirs(os.path.join(page, 'moon'))
+        os.link(os.path.join(bodies, '1g.html'), os.path.join(page, 'moon', 'where.html'))
+        roots.append(page)
         subprocess.run(['chmod', '-R', 'a+rX', work], check=True)
         nginx = Nginx(work, [bodies] + roots)
         base = 'http://127.0.0.1:%d/' % nginx.ports[0]
         url = {n: base + n + '.html' for n in ('1m', '128m', '1g')}
+        xvfb = Xvfb()
+        xenv = dict(env, DISPLAY=xvfb.display)
+        xenv.pop('WAYLAND_DISPLAY', None)
+        runtime = os.path.join(work, 'runtime')
+        os.mkdir(runtime, 0o700)
+        xenv['XDG_RUNTIME_DIR'] = runtime
+        raw = {}
 
-        # 1. Throughput. Both sides time the transfer itself, from inside the process: the
-        # bench program loads Qt with the form's unit, curl loads far less.
-        ratios = []
+        # 1. Throughput as the server sees it: nginx's own time for the page, fetched by a
+        # press of Button1 in the real window and by curl, both through the proxy setting as
+        # the program reaches it. Which side goes first alternates, so that neither always
+        # meets the machine as the other left it.
+        size = 1024 * MIB
+        penv = dict(xenv, http_proxy='http://127.0.0.1:%d' % nginx.ports[3])
+        moonpeek = os.path.join(build, 'src', 'moonpeek')
+        places = form_places()
+        curl_server_seconds(PAGE_URL, penv, nginx.log, size)  # the page into the page cache
+        window_times, curl_times = [], []
+        for i in range(args.press_rounds):
+            if i % 2 == 0:
+                w = press_server_seconds(moonpeek, penv, nginx.log, size, places)
+                c = curl_server_seconds(PAGE_URL, penv, nginx.log, size)
+            else:
+                c = curl_server_seconds(PAGE_URL, penv, nginx.log, size)
+                w = press_server_seconds(moonpeek, penv, nginx.log, size, places)
+            window_times.append(w)
+            curl_times.append(c)
+        raw['window_server'] = window_times
+        raw['curl_server'] = curl_times
+        t = summary([w / c for w, c in zip(window_times, curl_times)])
+        results.append(('1. Throughput, 1 GiB, as nginx times it: a press of Button1 / curl',
+                        fmt(t), 'at most 1.05', t[0] <= 1.05))
+        results.append(('   nginx\'s time for the press; for curl',
+                        f'{statistics.median(window_times):.3f} s; '
+                        f'{statistics.median(curl_times):.3f} s (medians)', '(reported)',
+                        None))
+
+        # The same comparison from inside each process: FetchPageText's own wall time in
+        # the bench program, curl's time_total.
+        fetch_times, curl_times = [], []
         for _ in range(rounds):
-            c = curl_seconds(url['1g'], env)
-            f = fetch_seconds(fetch, url['1g'], env)
-            ratios.append(f / c)
-        t = summary(ratios)
-        results.append(('1. Throughput, 1 GiB: FetchPageText / curl', fmt(t), 'at most 1.10',
-                        t[0] <= 1.10))
+            curl_times.append(curl_seconds(url['1g'], env))
+            fetch_times.append(fetch_seconds(fetch, url['1g'], env))
+        raw['fetch_inside'] = fetch_times
+        raw['curl_inside'] = curl_times
+        t = summary([f / c for f, c in zip(fetch_times, curl_times)])
+        results.append(('   in-process: FetchPageText / curl time_total', fmt(t), '(reported)',
+                        None))
+        if args.raw:
+            with open(args.raw, 'w') as out:
+                json.dump(raw, out, indent=1)
+        if args.only == 'throughput':
+            return report(results)
 
         # 2. Memory of the fetch.
         def peak_kib(u):
@@ -188,9 +351,6 @@ def main():
                         fmt(t), 'within 0.90 to 1.10', 0.90 <= t[0] <= 1.10))
 
         # 4. Start-up until the window is mapped.
-        xvfb = Xvfb()
-        xenv = dict(env, DISPLAY=xvfb.display)
-        xenv.pop('WAYLAND_DISPLAY', None)
         timer = os.path.join(build, 'bench', 'map-timer')
 
         def mapped(program):
@@ -244,13 +404,17 @@ def main():
         if nginx:
             nginx.stop()
         shutil.rmtree(work, ignore_errors=True)
+    return report(results)
 
+
+def report(results):
     print()
     print('| benchmark | result | goal | met |')
     print('|---|---|---|---|')
     for name, result, goal, met in results:
         mark = '' if met is None else ('yes' if met else 'NO')
         print(f'| {name} | {result} | {goal} | {mark} |')
+    return 0
 
 
 if __name__ == '__main__':

@@ -1,5 +1,6 @@
 #include "src/Unit1.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -42,9 +43,10 @@ void FetchPageText(const std::string& AgentName, const std::string& Url, std::st
     DWORD Count = 0;
     if (!InternetReadFile(Request, Buffer.data(), ChunkSize, &Count)) RaiseLastOSError();
     if (Count == 0) break;
-    std::string_view Chunk(Buffer.data(), Count);
-    Chunk = Chunk.substr(0, Chunk.find('\0'));
-    AppendPiece(PageText, Chunk.substr(0, PieceLength));
+    // The piece is the chunk's opening bytes up to its first NUL; a NUL further on cannot
+    // shorten it, so only the opening bytes are searched, not the whole chunk each time.
+    std::string_view Piece(Buffer.data(), std::min<std::size_t>(Count, PieceLength));
+    AppendPiece(PageText, Piece.substr(0, Piece.find('\0')));
   }
 }
 
