@@ -65,6 +65,16 @@ struct NoDisplayCase {
 
 class NoDisplay : public testing::TestWithParam<NoDisplayCase> {};
 
+// What every failed start must show: the program's own one line, exit code 1, no signal.
+void ExpectOneLineAndExitCodeOne(const ChildResult& run, const std::string& line) {
+  ASSERT_TRUE(run.started);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, 0) << strsignal(run.signal);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, line + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
 TEST_P(NoDisplay, SaysWhichDisplayInOneLineAndExitsWithOne) {
   // Only what the row names picks the display: nothing of the test's own session.
   EnvChanges environment = {{"DISPLAY", std::nullopt},
@@ -78,12 +88,7 @@ TEST_P(NoDisplay, SaysWhichDisplayInOneLineAndExitsWithOne) {
 
   const ChildResult run = RunChild({MOONPEEK_PROGRAM}, environment);
 
-  ASSERT_TRUE(run.started);
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.signal, 0) << strsignal(run.signal);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, GetParam().line + "\n");
-  EXPECT_EQ(run.out, "");
+  ExpectOneLineAndExitCodeOne(run, GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,12 +211,7 @@ TEST_P(MissingWaylandPlugin, NamesThePluginAndItsPackageWhenTheCompositorAnswers
 
   const ChildResult run = RunChild({program.Path()}, environment);
 
-  ASSERT_TRUE(run.started);
-  EXPECT_FALSE(run.timedOut);
-  EXPECT_EQ(run.signal, 0) << strsignal(run.signal);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, GetParam().line + "\n");
-  EXPECT_EQ(run.out, "");
+  ExpectOneLineAndExitCodeOne(run, GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
