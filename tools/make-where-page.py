@@ -20,6 +20,7 @@ import pathlib
 import sys
 
 CHUNK = 8097
+PIECE = 5  # the bytes of each chunk that the window shows
 LINE_LIMIT = 100
 PAGE = pathlib.Path(__file__).resolve().parent.parent / "site" / "moon" / "where.html"
 
@@ -212,7 +213,7 @@ def wrap(page):
     A newline takes the place of the space, so no byte moves and every chunk starts where it
     did; and a space is a byte of its own in UTF-8, so no character is cut. The spaces that
     chunk starts show are kept, or the window would show a line break."""
-    shown = {start + i for start in range(0, len(page), CHUNK) for i in range(5)}
+    shown = {start + i for start in range(0, len(page), CHUNK) for i in range(PIECE)}
     page = bytearray(page)
     start, line = 0, 1
     while start < len(page):
