@@ -7,6 +7,10 @@ chosen: invisible padding (an HTML comment of spaces) is sized so that a chosen 
 exactly there. The others fall where the text before them puts them. BOUNDARIES says what
 each shows; the page is refused if any of them moved.
 
+No line of the page is longer than LINE_LIMIT bytes: lintian reads an .html file with a line
+over 512 bytes as something built from a source that is missing (source-is-missing), and
+the package ships the page.
+
     python3 tools/make-where-page.py            writes the page
     python3 tools/make-where-page.py --check    exits 1 unless the committed page is the output
 """
@@ -16,13 +20,15 @@ import pathlib
 import sys
 
 CHUNK = 8097
+PIECE = 5  # the bytes of each chunk that the window shows
+LINE_LIMIT = 100
 PAGE = pathlib.Path(__file__).resolve().parent.parent / "site" / "moon" / "where.html"
 
 # One line per chunk boundary: its number, the bytes that start the chunk, what it shows.
 # A padding slot below names the boundary it serves; the others fall where they fall.
 BOUNDARIES = [
     (0, b"<!DOC", "the page's first bytes: plain ASCII"),
-    (1, b"Lune ", "ASCII from the middle of a sentence, where the text puts it"),
+    (1, b"ung i", "ASCII from the middle of a sentence, where the text puts it"),
     (2, "Σε".encode() + "λ".encode()[:1], "two Greek letters, then a piece cut inside the third"),
     (3, "ü".encode()[1:] + "ße ".encode(), "a piece that starts inside a character (Grüße)"),
     (4, "Лу".encode() + "н".encode()[:1], "two Cyrillic letters, then a piece cut inside the third"),
@@ -32,6 +38,7 @@ BOUNDARIES = [
 ]
 
 HEAD = """<!DOCTYPE html>
+<!-- SPDX-License-Identifier: MIT -->
 <html lang="en">
 <head>
 <meta charset="utf-8">
@@ -120,8 +127,8 @@ DIRECTIONS = ["east-south-east", "south-east", "south-south-east", "south", "sou
 
 
 class Pad:
-    """A comment of spaces, sized so that `target`, the next time it occurs after the
-    comment, starts `offset` bytes before the start of chunk `boundary`."""
+    """A comment of spaces on lines of its own, sized so that `target`, the next time it
+    occurs after the comment, starts `offset` bytes before the start of chunk `boundary`."""
 
     def __init__(self, boundary, target, offset=0):
         self.boundary, self.target, self.offset = boundary, target.encode(), offset
@@ -166,6 +173,20 @@ def day_parts(day):
     return parts
 
 
+def padding(size, column):
+    """A comment of exactly `size` bytes, begun at `column` and ending its line, whose
+    spaces are cut into lines no longer than LINE_LIMIT."""
+    body, remaining = b"", size - len("<!---->\n")
+    column += len("<!--")
+    while column + remaining + len("-->") > LINE_LIMIT:
+        # End this line, but keep one byte of what is left for the newline.
+        fill = max(0, min(LINE_LIMIT - column, remaining - 1))
+        body += b" " * fill + b"\n"
+        remaining -= fill + 1
+        column = 0
+    return b"<!--" + body + b" " * remaining + b"-->\n"
+
+
 def make_page():
     parts = [HEAD.encode()]
     for day in range(1, 31):
@@ -180,11 +201,34 @@ def make_page():
             continue
         after = b"".join(p for p in parts[index + 1:] if isinstance(p, bytes))
         found = after.find(part.target)
-        spaces = part.boundary * CHUNK - part.offset - len(page) - found - len("<!---->")
-        if found < 0 or spaces < 0:
+        size = part.boundary * CHUNK - part.offset - len(page) - found
+        if found < 0 or size < len("<!---->\n"):
             sys.exit(f"no room to put {part.target.decode()!r} at chunk {part.boundary}")
-        page += b"<!--" + b" " * spaces + b"-->"
-    return page
+        page += padding(size, len(page) - page.rfind(b"\n") - 1)
+    return wrap(page)
+
+
+def wrap(page):
+    """The page with each line longer than LINE_LIMIT broken at its last space that fits.
+    A newline takes the place of the space, so no byte moves and every chunk starts where it
+    did; and a space is a byte of its own in UTF-8, so no character is cut. The spaces that
+    chunk starts show are kept, or the window would show a line break."""
+    shown = {start + i for start in range(0, len(page), CHUNK) for i in range(PIECE)}
+    page = bytearray(page)
+    start, line = 0, 1
+    while start < len(page):
+        end = page.find(b"\n", start)
+        end = len(page) if end < 0 else end
+        if end - start > LINE_LIMIT:
+            space = page.rfind(b" ", start + 1, start + LINE_LIMIT + 1)
+            while space in shown:
+                space = page.rfind(b" ", start + 1, space)
+            if space < 0:
+                sys.exit(f"line {line} has no space to break it at within {LINE_LIMIT} bytes")
+            page[space] = ord("\n")
+            end = space
+        start, line = end + 1, line + 1
+    return bytes(page)
 
 
 def check_boundaries(page):
@@ -196,6 +240,17 @@ def check_boundaries(page):
         sys.exit(f"the page has {len(page) // CHUNK + 1} chunks, BOUNDARIES names {len(BOUNDARIES)}")
 
 
+def check_lines(page, name):
+    """Refuses a page with a line over LINE_LIMIT bytes, naming the first few."""
+    long_lines = [f"line {number} is {len(line)} bytes"
+                  for number, line in enumerate(page.split(b"\n"), 1) if len(line) > LINE_LIMIT]
+    if long_lines:
+        more = f" (and {len(long_lines) - 3} more)" if len(long_lines) > 3 else ""
+        sys.exit(f"{name}: {', '.join(long_lines[:3])}{more}, over the limit of {LINE_LIMIT};"
+                 f" lintian takes an .html file with a line over 512 bytes for one whose source"
+                 f" is missing (source-is-missing)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--check", action="store_true",
@@ -204,10 +259,12 @@ def main():
     args = parser.parse_args()
     page = make_page()
     check_boundaries(page)
+    check_lines(page, pathlib.Path(__file__).name + "'s page")
     if not args.check:
         args.page.write_bytes(page)
         return 0
     committed = args.page.read_bytes()
+    check_lines(committed, args.page)
     if committed == page:
         return 0
     first = next((i for i, (a, b) in enumerate(zip(committed, page)) if a != b),

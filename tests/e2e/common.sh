@@ -37,4 +37,4 @@ outer_frame() {
 
 # What the window shows for the demo page, site/moon/where.html: the first five bytes of
 # each of its 8097-byte chunks, decoded, as tools/make-where-page.py places them.
-DEMO_PAGE_EXCERPT='<!DOCLune Σεße Луins cseine 27.6'
+DEMO_PAGE_EXCERPT='<!DOCung iΣεße Луins cseine 27.6'
