@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by CPack on its staging folder before it packs it: strips the program there the way
 # Debian's dh_strip does, so the package holds no symbols and no .comment or .note section.
 file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/moonpeek")
