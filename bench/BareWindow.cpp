@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bare Qt window of moonpeek's size, to compare start-up against. Built three ways:
 // alone; linked with libcurl as moonpeek is; and with libcurl and the same two controls,
 // a push button and a QPlainTextEdit, which is what the toolkit itself needs for the form.

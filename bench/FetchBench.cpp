@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fetches one URL with FetchPageText, as the program's button does, and prints how long it
 // took and how long the text is. The benchmarks time it against curl on the same body.
 //   fetch-bench URL

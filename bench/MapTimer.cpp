@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program and prints the seconds until its first top-level window is mapped on
 // the X display, then stops the program (by its PID) and waits for it.
 //   map-timer PROGRAM [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times a press of Button1 on the real form until the window answers input again, against
 // FetchPageText's own time for the same page, and the memory the box's text costs against
 // a bare QPlainTextEdit holding the same text. The page is PageUrl, routed by http_proxy.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Runs moonpeek's five benchmarks and prints each result beside its goal.
 
 Bodies are generated into a temporary folder and served by nginx on loopback with a config

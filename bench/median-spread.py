@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """How steady the median of N pairwise ratios is, from one long run's raw timings.
 
 Resamples N of the run's pairs (with replacement) many times and prints, for each N, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Turns a form description into a C++ file that registers it as a resource, so the
 # program carries its form and never reads it from disk.
 #   cmake -DINPUT=Unit1.form -DOUTPUT=Unit1_form.cpp -DCLASS=TForm1 -P EmbedForm.cmake

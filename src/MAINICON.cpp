@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's icon: a crescent moon, 32 x 32 in 16 colours or fewer.
 #include "platform/vcl/Resources.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "src/Unit1.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form and the page fetch behind its button.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/vcl/Application.h"
 #include "src/Unit1.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Makes the demo page site/moon/where.html.
 
 moonpeek reads a page in chunks of 8097 bytes and shows the first five bytes of each, so

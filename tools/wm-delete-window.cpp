@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asks an X11 window to close as a window manager does: a WM_DELETE_WINDOW client message.
 // Used by the run command and the end-to-end test on a display with no window manager.
 //   wm-delete-window WINDOW-ID

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run time's exceptions: Exception carries a message, EOSError an operating-system error.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scope guard: runs a clean-up when the scope it guards is left, by return or by exception.
 #pragma once
 

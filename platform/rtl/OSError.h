@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Turning a failed operating-system call into an EOSError, and an error code into its text.
 #pragma once
 

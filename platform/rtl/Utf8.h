@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoding UTF-8 bytes into UTF-16 wide text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object: brings up the toolkit, creates the forms from their
 // descriptions, runs the message loop and reports errors that escape event handlers.
 #pragma once

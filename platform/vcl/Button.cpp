@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/vcl/Button.h"
 
 #include "platform/vcl/Application.h"

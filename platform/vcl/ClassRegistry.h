@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The control classes a form description may name, by class name. Each control class
 // registers itself in its own file, with REGISTER_CONTROL(TButton) beside its definition;
 // the framework's library is linked whole (platform/vcl/CMakeLists.txt), so the linker

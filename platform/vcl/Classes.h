@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The root of the framework's classes, events as closures, and components that own others.
 #pragma once
 

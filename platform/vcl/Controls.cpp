@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/vcl/Controls.h"
 
 TControl::TControl(TComponent* AOwner, std::unique_ptr<TControlPeer> Peer)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A visible control: its place in its parent, its tab order and its native widget.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the display: when the toolkit cannot open one, the program ends with one line on
 // standard error naming the display it was given, and exit code 1.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A top-level window built from a form description, and what a form class publishes to it.
 #pragma once
 

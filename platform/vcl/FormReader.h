@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a form description: the framework's object notation, nested blocks of
 //   object Name: TClass
 //     Property = Value

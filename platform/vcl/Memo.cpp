@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/vcl/Memo.h"
 
 #include "platform/vcl/ClassRegistry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A multi-line edit box: word wrap on, no scroll bars, editable, Enter breaks the line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // When the memo breaks its text anywhere instead of at word boundaries.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The native widgets behind the framework's controls, as the controls see them: nothing
 // here names the toolkit, so the controls' code never depends on it.
 #pragma once

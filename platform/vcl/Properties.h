@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The properties a form description may set on a class, by name. Each class lists its own
 // in a table that names its parent class's table, which answers for the rest, so a
 // property is one entry in the class that has it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/vcl/PropertyValue.h"
 
 #include <climits>

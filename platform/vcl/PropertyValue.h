@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A property's value as a form description writes it, and its reading as a given type.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one place where the window framework meets Qt Widgets.
 #include <xcb/xproto.h>
 #include <QAccessible>

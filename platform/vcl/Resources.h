@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resources compiled into the program: form descriptions by class name, icons by name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Conversion between 8-bit code pages and UTF-16: the ANSI code page is the character set of
 // the locale the environment names (LC_ALL, LC_CTYPE, LANG), as a process would get from
 // setlocale(LC_ALL, "") whether or not it called it.

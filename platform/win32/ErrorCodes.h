@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system error codes the base services set, with their texts; the values are the
 // platform's own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message texts for system error codes, looked up in the base services' own message table
 // and in the modules other layers register (MessageTable.h).
 #pragma once

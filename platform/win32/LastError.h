@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The calling thread's last error code, set by every failing call of our platform layers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A modal message box, the one base service that needs the window toolkit.
 #pragma once
 

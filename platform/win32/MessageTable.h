@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Message texts by code, as a message module holds them: the base services' own table,
 // and the tables other layers register for the codes they set.
 #pragma once

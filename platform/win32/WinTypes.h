@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The base services' scalar types, so signatures read as the platform's do.
 #pragma once
 

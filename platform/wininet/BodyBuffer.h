@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a response body goes: straight into the caller's buffer for the read in progress,
 // and what libcurl delivers beyond it into a bounded stage that the next read takes first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wininet/CurlFailure.h"
 
 #include <curl/curl.h>

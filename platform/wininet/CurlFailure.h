@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system error code for the result a libcurl transfer ended with.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The header blocks of one fetch, line by line as they arrive: interim replies, redirects,
 // the final response and its trailer. Decides which block is final, which one redirects,
 // and which replies no sound server sends.

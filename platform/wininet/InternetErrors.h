@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Internet client's error codes and their texts: a message module of its own, which
 // the client registers with the message lookup when its first session opens.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Controls of the Internet client for its tests. They are compiled into the client, so the
 // program carries them, but nothing in the program calls them and no input reaches them.
 #pragma once

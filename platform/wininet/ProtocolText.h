@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Letters and case in protocol text (schemes, header names, codings), which are ASCII
 // whatever the process locale says: the toolkit sets that locale from the environment, and
 // in a Turkish one "LOCATION" would not lower to "location".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a request has gone without receiving a byte, counted only while it has a
 // connection: before one, the connect time-out is the rule instead.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What an Internet session holds for its requests: who it says it is, how it reaches the
 // network, and the cookies its requests have received.
 #pragma once

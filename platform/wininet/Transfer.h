@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One GET request whose body is pulled by the caller, in pieces of the caller's size.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/wininet/UrlReference.h"
 
 #include <optional>

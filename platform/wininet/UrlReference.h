@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a URL reference leads from the URL it was found at, as RFC 3986 (section 5) resolves
 // it: the Location of a redirect.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Internet client: sessions, and HTTP(S) requests whose bodies are read like a file.
 #pragma once
 

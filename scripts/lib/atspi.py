@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: MIT
 """The program seen and used through the accessibility bus (AT-SPI), as a screen reader does.
 
     atspi.py serve-bus              stands in for at-spi-bus-launcher on the session bus;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shell helpers for the scripts that try moonpeek in a fresh Debian root (test-package,
 # test-release): which release this machine runs, the mirror its apt sources name, a minbase
 # root made with debootstrap, commands run inside it, and its removal. Needs root.

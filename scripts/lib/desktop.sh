@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shell helpers shared by the run command and the end-to-end tests: a web server of our own
 # (nginx with our config, in a temporary folder), a virtual X display, a window manager, a
 # Wayland compositor with no screen, an accessibility bus, the program itself and a user's

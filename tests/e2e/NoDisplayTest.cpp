@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built program started where no display can be had: it must say so in one line on
 // standard error, naming the display, and end with exit code 1, not abort with a core.
 // Nothing else may come before that line, whatever is installed: libwayland, which Qt's

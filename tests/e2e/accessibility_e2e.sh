@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The program as a screen reader's user meets it, through the accessibility bus (AT-SPI),
 # on a real X display (Xvfb) or natively under Wayland (weston's headless back end, with
 # QT_QPA_PLATFORM=wayland): the application found by its PID, its top level a frame named

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the end-to-end tests share beyond scripts/lib/desktop.sh.
 
 # expect_clean_close WINDOW CLOSE_TOOL: closes the window as a window manager does, and

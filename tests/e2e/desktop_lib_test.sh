@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # What the run command and the end-to-end tests read from the form description and the
 # program's name: where to click, which window is the form, which is an error report.
 #   desktop_lib_test.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # End to end, as a user would: the built program on a real X display (Xvfb), its fixed
 # page served by nginx and reached through the proxy setting, Button1 clicked with
 # xdotool, the memo's text read back through the clipboard, and the window closed as a

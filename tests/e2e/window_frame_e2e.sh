@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Under a real window manager (openbox, on Xvfb) the window's outer frame, title bar and
 # borders included, stands at (192, 166) and measures 870 x 640; the client area is what is
 # left inside the frame.

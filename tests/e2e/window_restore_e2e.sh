@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Started minimised or maximised, as a launcher may ask (STARTUP_SHOW_WINDOW 7 or 3), and
 # then restored by the user, the window's outer frame under a real window manager (openbox,
 # on Xvfb) is the one of a normal start: (192, 166), 870 x 640.

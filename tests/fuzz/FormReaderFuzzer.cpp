@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the form-description reader's parser and its value conversions: any text must
 // either parse or raise EReadError, and any value must convert or raise EPropertyError.
 #include <cstdint>

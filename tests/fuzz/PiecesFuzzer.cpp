@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes decoding and appending the pieces: the input is split into reads as a server
 // might deliver them, and FetchPageText runs over them through the scripted Internet
 // client. Whatever the bytes, the fetch must not crash, and in a UTF-8 locale the text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FetchPageText through the real Internet client against a loopback server that sends
 // exactly the bytes each test scripts.
 #include <gmock/gmock.h>

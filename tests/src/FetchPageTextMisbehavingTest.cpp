@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FetchPageText against servers that misbehave at every point of a reply: each ends in the
 // right error (or succeeds), with exactly the pieces that arrived before it, and no
 // Internet handle left open.

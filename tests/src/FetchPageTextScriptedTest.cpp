@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FetchPageText against a scripted Internet client: what it asks of each call, how it
 // builds the text from the reads, and what it leaves behind when a call fails.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main form as the program builds it, pressed through the toolkit as a user would,
 // fetching from a loopback server that the proxy setting routes PageUrl to.
 #include <gmock/gmock.h>

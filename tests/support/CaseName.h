@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Names each row of a table-driven test by its `name` field.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program to its end, as a test's own child: its output collected, its exit awaited by
 // its PID, and killed by that PID should it outlive the time it is given.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/EnvScope.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sets (or, with nullptr, removes) an environment variable for the length of a scope.
 #pragma once
 

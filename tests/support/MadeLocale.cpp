@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/MadeLocale.h"
 
 #include <spawn.h>

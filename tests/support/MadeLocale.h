@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A locale compiled for a test with glibc's localedef into a private folder, which LOCPATH
 // names while the object lives; the folder is removed after. So a test can run in a locale
 // the machine has not generated, or one no machine ships.

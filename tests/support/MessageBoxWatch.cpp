@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/MessageBoxWatch.h"
 
 #include <QAbstractButton>

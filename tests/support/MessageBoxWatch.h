@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Catches the modal message box an action opens, records what it shows and closes it, so a
 // test can run code that reports an error without a user to press OK.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every message table must hold: a text for each code, which FormatMessageA gives
 // whole, ended by CR LF, and no code twice.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running out of memory on cue: while a NoMemory lives, every operator new of the test
 // program fails, as when the process's memory is spent. A program that links NoMemory.cpp
 // has its operator new and delete replaced by these, on top of malloc and free.

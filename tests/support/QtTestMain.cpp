@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main of the window tests: one application object for the process, on Qt's offscreen
 // platform unless a test run asks for a real display.
 #include <gtest/gtest.h>

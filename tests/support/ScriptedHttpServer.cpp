@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/ScriptedHttpServer.h"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A loopback HTTP server for tests that answers each request with scripted bytes, so a test
 // can make it misbehave at an exact point: stall, close, reset, or send what no server
 // should.

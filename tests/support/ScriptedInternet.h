@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted stand-in for the Internet client, linked in its place: each test says what the
 // calls return and reads back what they were asked.
 #pragma once

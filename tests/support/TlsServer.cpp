@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/TlsServer.h"
 
 #include <stdlib.h>

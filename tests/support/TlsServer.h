@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A loopback HTTPS server for tests: OpenSSL's own s_server, serving one page under a
 // certificate from an authority the test makes. Only a process that names the authority in
 // SSL_CERT_FILE trusts it; nothing on the machine changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window framework on its own: ownership, the form-description reader, the error
 // report and the start-up show command, with a small form class of the tests' own.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/CodePage.h"
 
 #include <gtest/gtest.h>

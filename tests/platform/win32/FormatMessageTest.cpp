@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/FormatMessage.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Internet client's message module: registered by the first session, found by the
 // base services' lookup like their own texts.
 #include "platform/wininet/InternetErrors.h"

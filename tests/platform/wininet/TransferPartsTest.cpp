@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of a transfer, each without a socket: the body buffer, the header blocks, the
 // receive clock and the table of libcurl's results.
 #include <curl/curl.h>

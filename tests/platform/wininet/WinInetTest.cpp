@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Internet client's own contract, beyond what the fetch uses: read sizes, handles,
 // URLs, proxies and cookies.
 #include "platform/wininet/WinInet.h"
