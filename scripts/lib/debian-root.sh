@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 # Shell helpers for the scripts that try moonpeek in a fresh Debian root (test-package,
-# test-release): which release this machine runs, the mirror its apt sources name, a minbase
-# root made with debootstrap, commands run inside it, and its removal. Needs root.
+# test-release, build-in-chroot): which release this machine runs, the mirror its apt sources
+# name, commands run as the user who called sudo, a root made with debootstrap, commands run
+# inside it, and its removal. Needs root.
 
 # machine_suite: the code name of this machine's Debian release (bookworm, trixie).
 machine_suite() {
@@ -78,11 +79,22 @@ debian_mirror() {
   done
 }
 
+# as_caller COMMAND...: runs COMMAND as the user who called sudo, or as root when root
+# called us, so builds in the checkout belong to the checkout's user.
+as_caller() {
+  if [[ -n "${SUDO_USER:-}" && "$SUDO_USER" != root ]]; then
+    runuser -u "$SUDO_USER" -- env "HOME=$(getent passwd "$SUDO_USER" | cut -d: -f6)" "$@"
+  else
+    "$@"
+  fi
+}
+
 ROOT_DIR=""
 
-# make_root SUITE LOG: a minbase root of SUITE in a new temporary folder; sets ROOT_DIR.
+# make_root SUITE LOG [VARIANT]: a root of SUITE in a new temporary folder, of debootstrap's
+# VARIANT (minbase unless named; buildd adds build-essential); sets ROOT_DIR.
 make_root() {
-  local suite=$1 log=$2 mirror
+  local suite=$1 log=$2 variant=${3:-minbase} mirror
   mirror=$(debian_mirror | head -1)
   if [[ -z "$mirror" ]]; then
     echo "no '$(machine_suite) main' source in /etc/apt/sources.list or sources.list.d" >&2
@@ -91,8 +103,8 @@ make_root() {
   ROOT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/moonpeek-root.XXXXXX")
   # It is the root folder of a system with users: theirs to enter, as / is.
   chmod 0755 "$ROOT_DIR"
-  echo "$(basename "$0"): making a minbase $(suite_label "$suite") root in $ROOT_DIR from $mirror (a few minutes)"
-  if ! debootstrap --variant=minbase "$suite" "$ROOT_DIR" "$mirror" >"$log" 2>&1; then
+  echo "$(basename "$0"): making a $variant $(suite_label "$suite") root in $ROOT_DIR from $mirror (a few minutes)"
+  if ! debootstrap --variant="$variant" "$suite" "$ROOT_DIR" "$mirror" >"$log" 2>&1; then
     tail -20 "$log" >&2
     echo "debootstrap failed" >&2
     return 1
