@@ -2,7 +2,8 @@
 // Times a press of Button1 on the real form until the window answers input again, against
 // FetchPageText's own time for the same page, and the memory the box's text costs against
 // a bare QPlainTextEdit holding the same text. The page is PageUrl, routed by http_proxy.
-//   press-bench ROUNDS
+//   press-bench ROUNDS         the form: each round a fetch, then a press
+//   press-bench ROUNDS bare    a bare QPlainTextEdit: each round the fetched text set anew
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -42,8 +43,9 @@ void SettleWindow(QWidget* window) {
 }
 
 // The same text in a bare QPlainTextEdit of the memo's size, in a process of its own so
-// that neither measurement reuses memory the other freed. It wraps as the memo does.
-int MeasureBare() {
+// that neither measurement reuses memory the other freed. It wraps as the memo does. Its
+// time to take the text is what the toolkit itself needs, the floor under the press's.
+int MeasureBare(int rounds) {
   std::string text;
   FetchPageText(AgentText, PageUrl, text);
   const QString wide = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -52,10 +54,20 @@ int MeasureBare() {
   if (MemoBreaksAnywhere(wide)) bare.setWordWrapMode(QTextOption::WrapAnywhere);
   bare.show();
   SettleWindow(&bare);
-  const long before = RssKiB();
-  bare.setPlainText(wide);
-  SettleWindow(&bare);
-  std::printf("{\"bare_growth_kib\": %ld}\n", RssKiB() - before);
+  long growth = 0;
+  std::printf("{\"bare_seconds\": [");
+  for (int round = 0; round < rounds; ++round) {
+    bare.setPlainText(QString());
+    SettleWindow(&bare);
+    const long before = RssKiB();
+    QElapsedTimer timer;
+    timer.start();
+    bare.setPlainText(wide);
+    SettleWindow(&bare);
+    std::printf("%s%.6f", round ? ", " : "", timer.nsecsElapsed() / 1e9);
+    if (round == 0) growth = RssKiB() - before;
+  }
+  std::printf("], \"bare_growth_kib\": %ld}\n", growth);
   std::fflush(stdout);
   std::_Exit(0);
 }
@@ -65,7 +77,7 @@ int MeasureBare() {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 3;
   Application->Initialize();
-  if (argc > 2 && std::string(argv[2]) == "bare") return MeasureBare();
+  if (argc > 2 && std::string(argv[2]) == "bare") return MeasureBare(rounds);
   Application->CreateForm(Form1);
   Form1->Show();
   auto* window = static_cast<QWidget*>(Form1->Handle());
@@ -91,8 +103,18 @@ int main(int argc, char** argv) {
     SettleWindow(window);
     const double pressSeconds = pressTimer.nsecsElapsed() / 1e9;
     if (round == 0) rssAfterFirst = RssKiB();
-    std::printf("%s{\"fetch\": %.6f, \"press\": %.6f}", round ? ", " : "", fetchSeconds,
-                pressSeconds);
+
+    // The memo taking the same text without a fetch: the part of the press after it, timed
+    // alone, so that the fetch's own spread is not in it.
+    Form1->Memo1->SetText("");
+    SettleWindow(window);
+    QElapsedTimer setTimer;
+    setTimer.start();
+    Form1->Memo1->SetText(text);
+    SettleWindow(window);
+    const double setSeconds = setTimer.nsecsElapsed() / 1e9;
+    std::printf("%s{\"fetch\": %.6f, \"press\": %.6f, \"set_text\": %.6f}", round ? ", " : "",
+                fetchSeconds, pressSeconds, setSeconds);
   }
   std::printf("], \"text_chars\": %zu, \"form_growth_kib\": %ld}\n", text.size(),
               rssAfterFirst - rssBefore);

@@ -172,9 +172,12 @@ class Xvfb:
         self.process.wait()
 
 
-def fetch_seconds(fetch, url, env):
-    """FetchPageText's own wall time, without the bench program's start-up."""
-    out = subprocess.run([fetch, url], check=True, env=env, capture_output=True, text=True)
+def fetch_seconds(fetch, url, env, warm):
+    """FetchPageText's own wall time, without the bench program's start-up or what it sets
+    up once: the page at warm is fetched first, untimed, as curl's time_total leaves out its
+    own set-up."""
+    out = subprocess.run([fetch, url, warm], check=True, env=env, capture_output=True,
+                         text=True)
     return json.loads(out.stdout)['seconds']
 
 
@@ -183,6 +186,22 @@ def curl_seconds(url, env):
     out = subprocess.run(['curl', '-s', '-o', '/dev/null', '-w', '%{time_total}', url],
                          check=True, env=env, capture_output=True, text=True)
     return float(out.stdout)
+
+
+def pair_seconds(fetch, url, env, warm, i):
+    """FetchPageText's time and curl's for one pair; which goes first alternates with i."""
+    if i % 2 == 0:
+        f = fetch_seconds(fetch, url, env, warm)
+        c = curl_seconds(url, env)
+    else:
+        c = curl_seconds(url, env)
+        f = fetch_seconds(fetch, url, env, warm)
+    return f, c
+
+
+def pair_ratio(fetch, url, env, warm, i):
+    f, c = pair_seconds(fetch, url, env, warm, i)
+    return f / c
 
 
 def press_server_seconds(moonpeek, env, log, size, places):
@@ -272,6 +291,7 @@ def main():
         nginx = Nginx(work, [bodies] + roots)
         base = 'http://127.0.0.1:%d/' % nginx.ports[0]
         url = {n: base + n + '.html' for n in ('1m', '128m', '1g')}
+        warm = url['1m']  # fetched untimed before each timed fetch of the bench program
         xvfb = Xvfb()
         xenv = dict(env, DISPLAY=xvfb.display)
         xenv.pop('WAYLAND_DISPLAY', None)
@@ -311,13 +331,10 @@ def main():
 
         # The same comparison from inside each process: FetchPageText's own wall time in
         # the bench program, curl's time_total.
-        fetch_times, curl_times = [], []
-        for _ in range(rounds):
-            curl_times.append(curl_seconds(url['1g'], env))
-            fetch_times.append(fetch_seconds(fetch, url['1g'], env))
-        raw['fetch_inside'] = fetch_times
-        raw['curl_inside'] = curl_times
-        t = summary([f / c for f, c in zip(fetch_times, curl_times)])
+        pairs = [pair_seconds(fetch, url['1g'], env, warm, i) for i in range(rounds)]
+        raw['fetch_inside'] = [f for f, _ in pairs]
+        raw['curl_inside'] = [c for _, c in pairs]
+        t = summary([f / c for f, c in pairs])
         results.append(('   in-process: FetchPageText / curl time_total', fmt(t), '(reported)',
                         None))
         if args.raw:
@@ -338,18 +355,24 @@ def main():
                         f'{large / 1024:.1f} MiB, grows {growth:.2f} MiB', 'at most 2 MiB',
                         growth <= 2))
 
-        # 3. Linear cost. A 128 MiB transfer takes well under a tenth of a second here, so
-        # this comparison gets three times the rounds to steady its median.
-        ratios = []
-        for _ in range(3 * rounds):
-            f128 = fetch_seconds(fetch, url['128m'], env)
-            c128 = curl_seconds(url['128m'], env)
-            f1g = fetch_seconds(fetch, url['1g'], env)
-            c1g = curl_seconds(url['1g'], env)
-            ratios.append((f1g / f128) / (c1g / c128))
-        t = summary(ratios)
+        # 3. Linear cost: (1 GiB / 128 MiB of FetchPageText) / (same of curl), which is the
+        # same as (FetchPageText / curl at 1 GiB) / (FetchPageText / curl at 128 MiB). It is
+        # taken in the second form, as the quotient of two medians of pairwise ratios: both
+        # sides of a pair meet the machine in the same state, so its drift, which moves the
+        # ratio at both sizes alike, cancels. The first form, one quotient of four timings
+        # per round, changed by up to 0.3 from one run of 27 rounds to the next here. A 128
+        # MiB transfer takes about a twentieth of a second and varies by a factor of two, so
+        # it gets three pairs a round.
+        big, small = [], []
+        for i in range(3 * rounds):
+            small.extend(pair_ratio(fetch, url['128m'], env, warm, i + k) for k in range(3))
+            big.append(pair_ratio(fetch, url['1g'], env, warm, i))
+        t_big, t_small = summary(big), summary(small)
+        linear = t_big[0] / t_small[0]
         results.append(('3. Linear cost: (1 GiB / 128 MiB of FetchPageText) / (same of curl)',
-                        fmt(t), 'within 0.90 to 1.10', 0.90 <= t[0] <= 1.10))
+                        f'{linear:.3f}', 'within 0.90 to 1.10', 0.90 <= linear <= 1.10))
+        results.append(('   FetchPageText / curl at 1 GiB; at 128 MiB',
+                        f'{fmt(t_big)}; {fmt(t_small)}', '(reported)', None))
 
         # 4. Start-up until the window is mapped.
         timer = os.path.join(build, 'bench', 'map-timer')
@@ -389,13 +412,18 @@ def main():
             out = subprocess.run([press, '7'], check=True, env=penv, capture_output=True,
                                  text=True)
             data = json.loads(out.stdout)
-            out = subprocess.run([press, '1', 'bare'], check=True, env=penv, capture_output=True,
+            out = subprocess.run([press, '7', 'bare'], check=True, env=penv, capture_output=True,
                                  text=True)
             data.update(json.loads(out.stdout))
             extra = [r['press'] - r['fetch'] for r in data['rounds']]
             t = summary(extra)
             results.append((f'5. Press to text minus the fetch, 1 GiB, {label}', fmt(t, ' s'),
                             'at most 0.25 s', t[0] <= 0.25))
+            results.append(('   the memo taking the same text, without a fetch',
+                            fmt(summary([r['set_text'] for r in data['rounds']]), ' s'),
+                            '(reported)', None))
+            results.append(('   a bare QPlainTextEdit taking the same text',
+                            fmt(summary(data['bare_seconds']), ' s'), '(reported)', None))
             results.append((f'   window growth for its {data["text_chars"]} characters',
                             f'{data["form_growth_kib"] / 1024:.1f} MiB; a bare QPlainTextEdit: '
                             f'{data["bare_growth_kib"] / 1024:.1f} MiB', '(reported)', None))
