@@ -108,8 +108,15 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
     QString text = FromAnsi(Text);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     if (text == widget_->toPlainText()) return;
-    widget_->setWordWrapMode(MemoBreaksAnywhere(text) ? QTextOption::WrapAnywhere
-                                                      : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    const QTextOption::WrapMode mode = MemoBreaksAnywhere(text)
+                                           ? QTextOption::WrapAnywhere
+                                           : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    if (widget_->wordWrapMode() != mode) {
+      // A new mode lays out the text the box holds again: emptied first, so that the old
+      // text, which may hold a word too long for wrapping at word boundaries, never is.
+      widget_->clear();
+      widget_->setWordWrapMode(mode);
+    }
     widget_->setPlainText(text);
   }
 };

@@ -3,12 +3,14 @@
 // fetching from a loopback server that the proxy setting routes PageUrl to.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "platform/vcl/Application.h"
+#include "platform/vcl/MemoWrap.h"
 #include "platform/wininet/InternetTesting.h"
 #include "src/Unit1.h"
 #include "tests/support/EnvScope.h"
@@ -136,7 +138,18 @@ TEST_F(Form1Test, TheSameTextAgainLeavesTheBoxUntouched) {
 
 TEST_F(Form1Test, AVeryLongWordIsBrokenAnywhereOtherTextAtWordBoundaries) {
   // Qt's word-then-anywhere wrapping is quadratic in a word's length: a long line of a big
-  // page would freeze the window for many seconds.
+  // page would freeze the window for many seconds. So whenever the toolkit lays the box
+  // out, which its layout announces, a long word must be wrapped anywhere; changing the
+  // mode before the text once laid the old word out again at word boundaries.
+  int slowLayouts = 0;
+  const auto checkLayout = [&] {
+    if (memo_->wordWrapMode() != QTextOption::WrapAnywhere &&
+        MemoBreaksAnywhere(memo_->document()->toPlainText()))
+      ++slowLayouts;
+  };
+  QAbstractTextDocumentLayout* layout = memo_->document()->documentLayout();
+  QObject::connect(layout, &QAbstractTextDocumentLayout::update, checkLayout);
+  QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, checkLayout);
   Form1->Memo1->SetText(std::string(100'000, 'm'));
   EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
   EXPECT_EQ(Form1->Memo1->Text().size(), 100'000u);
@@ -148,6 +161,10 @@ TEST_F(Form1Test, AVeryLongWordIsBrokenAnywhereOtherTextAtWordBoundaries) {
   Form1->Memo1->SetText(std::string(100'000, 'm'));
   Form1->Memo1->SetText("where is the moon tonight");
   EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  Form1->Memo1->SetText(std::string(100'000, 'm'));
+  Form1->Memo1->SetText("");
+  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  EXPECT_EQ(slowLayouts, 0);
 }
 
 TEST_F(Form1Test, AFailedFetchShowsTheErrorReportAndKeepsTheBox) {
