@@ -10,7 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QShowEvent>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QWidget>
 
 #include <string>
@@ -96,6 +99,9 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
     widget_->setFrameStyle(QFrame::Box | QFrame::Plain);
     widget_->setLineWidth(1);
     widget_->setTabChangesFocus(true);
+    // The document announces an edit before its layout runs, in time to change the mode.
+    QObject::connect(widget_->document(), &QTextDocument::contentsChange, widget_.data(),
+                     [this](int from, int /*removed*/, int added) { WrapEdit(from, added); });
   }
 
   std::string Text() const override {
@@ -111,6 +117,7 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
     const QTextOption::WrapMode mode = MemoBreaksAnywhere(text)
                                            ? QTextOption::WrapAnywhere
                                            : QTextOption::WrapAtWordBoundaryOrAnywhere;
+    const QScopedValueRollback<bool> settingText(settingText_, true);
     if (widget_->wordWrapMode() != mode) {
       // A new mode lays out the text the box holds again: emptied first, so that the old
       // text, which may hold a word too long for wrapping at word boundaries, never is.
@@ -119,6 +126,26 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
     }
     widget_->setPlainText(text);
   }
+
+ private:
+  // A paste or typing can make as long a word as a page can: pasting 100,000 letters without
+  // a space froze the box for 6 s, and the cost grows with the square of the length. Only the
+  // blocks the edit touched are searched, since a word ends at a block's end. Once broken
+  // anywhere the box stays so until its text is set again, as breaking anywhere is always fast.
+  void WrapEdit(int from, int added) {
+    if (settingText_ || widget_->wordWrapMode() == QTextOption::WrapAnywhere) return;
+    const QTextDocument* document = widget_->document();
+    for (QTextBlock block = document->findBlock(from);
+         block.isValid() && block.position() <= from + added; block = block.next()) {
+      if (MemoBreaksAnywhere(block.text())) {
+        widget_->setWordWrapMode(QTextOption::WrapAnywhere);
+        return;
+      }
+    }
+  }
+
+  // SetText chooses the mode for the whole text itself.
+  bool settingText_ = false;
 };
 
 class FormWindow : public QWidget {

@@ -37,6 +37,20 @@ class Form1Test : public testing::Test {
   }
 
   void RoutePage(Reply reply) { server_.Route(PageUrl, std::move(reply)); }
+
+  // How often the toolkit lays the box out, which its layout announces, at word boundaries
+  // while the box holds a word too long for that; such a layout is quadratic in the word.
+  const int& CountSlowLayouts() {
+    const auto check = [this] {
+      if (memo_->wordWrapMode() != QTextOption::WrapAnywhere &&
+          MemoBreaksAnywhere(memo_->document()->toPlainText()))
+        ++slowLayouts_;
+    };
+    QAbstractTextDocumentLayout* layout = memo_->document()->documentLayout();
+    QObject::connect(layout, &QAbstractTextDocumentLayout::update, check);
+    QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, check);
+    return slowLayouts_;
+  }
   void Press() { QTest::mouseClick(button_, Qt::LeftButton); }
 
   LocaleScope locale_{"C.UTF-8"};
@@ -48,6 +62,7 @@ class Form1Test : public testing::Test {
   QWidget* window_ = nullptr;
   QPushButton* button_ = nullptr;
   QPlainTextEdit* memo_ = nullptr;
+  int slowLayouts_ = 0;
 };
 
 TEST_F(Form1Test, IsLaidOutAsItsDescriptionSays) {
@@ -138,18 +153,8 @@ TEST_F(Form1Test, TheSameTextAgainLeavesTheBoxUntouched) {
 
 TEST_F(Form1Test, AVeryLongWordIsBrokenAnywhereOtherTextAtWordBoundaries) {
   // Qt's word-then-anywhere wrapping is quadratic in a word's length: a long line of a big
-  // page would freeze the window for many seconds. So whenever the toolkit lays the box
-  // out, which its layout announces, a long word must be wrapped anywhere; changing the
-  // mode before the text once laid the old word out again at word boundaries.
-  int slowLayouts = 0;
-  const auto checkLayout = [&] {
-    if (memo_->wordWrapMode() != QTextOption::WrapAnywhere &&
-        MemoBreaksAnywhere(memo_->document()->toPlainText()))
-      ++slowLayouts;
-  };
-  QAbstractTextDocumentLayout* layout = memo_->document()->documentLayout();
-  QObject::connect(layout, &QAbstractTextDocumentLayout::update, checkLayout);
-  QObject::connect(layout, &QAbstractTextDocumentLayout::updateBlock, checkLayout);
+  // page would freeze the window for many seconds.
+  const int& slowLayouts = CountSlowLayouts();
   Form1->Memo1->SetText(std::string(100'000, 'm'));
   EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
   EXPECT_EQ(Form1->Memo1->Text().size(), 100'000u);
@@ -163,6 +168,34 @@ TEST_F(Form1Test, AVeryLongWordIsBrokenAnywhereOtherTextAtWordBoundaries) {
   EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
   Form1->Memo1->SetText(std::string(100'000, 'm'));
   Form1->Memo1->SetText("");
+  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  EXPECT_EQ(slowLayouts, 0);
+}
+
+TEST_F(Form1Test, ALongWordTheUserPastesOrTypesIsBrokenAnywhere) {
+  const int& slowLayouts = CountSlowLayouts();
+  Form1->Memo1->SetText("where is the moon\r\ntonight");
+  const QString letters(60'000, 'm');
+  memo_->moveCursor(QTextCursor::End);
+  memo_->insertPlainText(letters);  // what a paste does
+  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
+  EXPECT_EQ(Form1->Memo1->Text(), "where is the moon\r\ntonight" + letters.toStdString());
+
+  // Two words that become one when the space between them goes.
+  const std::string half(3'000, 'm');
+  Form1->Memo1->SetText("first line\r\n" + half + " " + half + "\r\nlast line");
+  ASSERT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  QTextCursor cursor = memo_->textCursor();
+  cursor.setPosition(static_cast<int>(std::string("first line\n").size() + half.size()));
+  memo_->setTextCursor(cursor);
+  QTest::keyClick(memo_, Qt::Key_Delete);
+  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
+  EXPECT_EQ(Form1->Memo1->Text(), "first line\r\n" + half + half + "\r\nlast line");
+
+  // Typing short words leaves word boundaries alone.
+  Form1->Memo1->SetText("where is the moon");
+  memo_->moveCursor(QTextCursor::End);
+  QTest::keyClicks(memo_, " tonight");
   EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
   EXPECT_EQ(slowLayouts, 0);
 }
