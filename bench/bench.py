@@ -97,6 +97,17 @@ class TimingLog:
     def mark(self):
         self.seen = len(self.lines())
 
+    def served_since_mark(self, size):
+        """$request_time of every request ended since the mark, in order; each must have
+        sent size bytes with status 200."""
+        times = []
+        for line in self.lines()[self.seen:]:
+            seconds, sent, status, _ = line.split(' ', 3)
+            if status != '200' or int(sent) < size:
+                raise RuntimeError('nginx logged a short or failed reply: ' + line)
+            times.append(float(seconds))
+        return times
+
     def wait_request(self, agent, size, timeout):
         """$request_time of the next request from agent ended since the mark, or None. A
         request that failed or sent less than the body is an error: no time is taken from
@@ -409,13 +420,23 @@ def main():
         for label, port in (('line breaks in the pieces', nginx.ports[1]),
                             ('one line of ~660,000 characters', nginx.ports[2])):
             penv = dict(xenv, http_proxy='http://127.0.0.1:%d' % port)
+            nginx.log.mark()
             out = subprocess.run([press, '7'], check=True, env=penv, capture_output=True,
                                  text=True)
             data = json.loads(out.stdout)
+            # Each round fetches the page twice, alone and then by the press. What the press
+            # took beyond its fetch is measured against nginx's time for the press's own
+            # fetch: the fetch alone varies by more than the rest of the press, which left
+            # differences below zero on a busy machine. The client's fetch takes a few
+            # milliseconds longer than nginx sees, so this can only overstate the rest.
+            served = nginx.log.served_since_mark(1024 * MIB)
+            if len(served) != 2 * len(data['rounds']):
+                raise RuntimeError('nginx logged %d requests for %d rounds of press-bench'
+                                   % (len(served), len(data['rounds'])))
             out = subprocess.run([press, '7', 'bare'], check=True, env=penv, capture_output=True,
                                  text=True)
             data.update(json.loads(out.stdout))
-            extra = [r['press'] - r['fetch'] for r in data['rounds']]
+            extra = [r['press'] - f for r, f in zip(data['rounds'], served[1::2])]
             t = summary(extra)
             results.append((f'5. Press to text minus the fetch, 1 GiB, {label}', fmt(t, ' s'),
                             'at most 0.25 s', t[0] <= 0.25))
