@@ -373,9 +373,11 @@ def main():
         # ratio at both sizes alike, cancels. The first form, one quotient of four timings
         # per round, changed by up to 0.3 from one run of 27 rounds to the next here. A 128
         # MiB transfer takes about a twentieth of a second and varies by a factor of two, so
-        # it gets three pairs a round.
+        # it gets three pairs a round. Resampling one run's pairs put the quotient's 90 %
+        # range at about 0.12 to 0.23 wide for 27 rounds and 0.08 to 0.17 for 45, against a
+        # goal 0.20 wide; hence five rounds for every one of the rows above.
         big, small = [], []
-        for i in range(3 * rounds):
+        for i in range(5 * rounds):
             small.extend(pair_ratio(fetch, url['128m'], env, warm, i + k) for k in range(3))
             big.append(pair_ratio(fetch, url['1g'], env, warm, i))
         t_big, t_small = summary(big), summary(small)
