@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Times a press of Button1 on the real form until the window answers input again, against
-// FetchPageText's own time for the same page, and the memory the box's text costs against
+// Times a press of Button1 on the real form until the window answers input again, the memo
+// taking the same text without a fetch, and the memory the box's text costs against
 // a bare QPlainTextEdit holding the same text. The page is PageUrl, routed by http_proxy.
-//   press-bench ROUNDS         the form: each round a fetch, then a press
+//   press-bench ROUNDS         the form: each round a press, then the text set alone
 //   press-bench ROUNDS bare    a bare QPlainTextEdit: each round the fetched text set anew
 #include <QApplication>
 #include <QElapsedTimer>
@@ -87,14 +87,11 @@ int main(int argc, char** argv) {
   const long rssBefore = RssKiB();
   long rssAfterFirst = 0;
 
-  std::printf("{\"rounds\": [");
+  // The text the memo is given alone below; the press's own fetch is timed by the server.
   std::string text;
+  FetchPageText(AgentText, PageUrl, text);
+  std::printf("{\"rounds\": [");
   for (int round = 0; round < rounds; ++round) {
-    QElapsedTimer fetchTimer;
-    fetchTimer.start();
-    FetchPageText(AgentText, PageUrl, text);
-    const double fetchSeconds = fetchTimer.nsecsElapsed() / 1e9;
-
     Form1->Memo1->SetText("");  // so each press really changes the text
     SettleWindow(window);
     QElapsedTimer pressTimer;
@@ -113,8 +110,8 @@ int main(int argc, char** argv) {
     Form1->Memo1->SetText(text);
     SettleWindow(window);
     const double setSeconds = setTimer.nsecsElapsed() / 1e9;
-    std::printf("%s{\"fetch\": %.6f, \"press\": %.6f, \"set_text\": %.6f}", round ? ", " : "",
-                fetchSeconds, pressSeconds, setSeconds);
+    std::printf("%s{\"press\": %.6f, \"set_text\": %.6f}", round ? ", " : "", pressSeconds,
+                setSeconds);
   }
   std::printf("], \"text_chars\": %zu, \"form_growth_kib\": %ld}\n", text.size(),
               rssAfterFirst - rssBefore);

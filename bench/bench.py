@@ -426,19 +426,19 @@ def main():
             out = subprocess.run([press, '7'], check=True, env=penv, capture_output=True,
                                  text=True)
             data = json.loads(out.stdout)
-            # Each round fetches the page twice, alone and then by the press. What the press
-            # took beyond its fetch is measured against nginx's time for the press's own
-            # fetch: the fetch alone varies by more than the rest of the press, which left
+            # press-bench fetches the page once, then once a press. What the press took
+            # beyond its fetch is measured against nginx's time for the press's own fetch: a
+            # fetch made apart varies by more than the rest of the press, which left
             # differences below zero on a busy machine. The client's fetch takes a few
             # milliseconds longer than nginx sees, so this can only overstate the rest.
             served = nginx.log.served_since_mark(1024 * MIB)
-            if len(served) != 2 * len(data['rounds']):
+            if len(served) != 1 + len(data['rounds']):
                 raise RuntimeError('nginx logged %d requests for %d rounds of press-bench'
                                    % (len(served), len(data['rounds'])))
             out = subprocess.run([press, '7', 'bare'], check=True, env=penv, capture_output=True,
                                  text=True)
             data.update(json.loads(out.stdout))
-            extra = [r['press'] - f for r, f in zip(data['rounds'], served[1::2])]
+            extra = [r['press'] - f for r, f in zip(data['rounds'], served[1:])]
             t = summary(extra)
             results.append((f'5. Press to text minus the fetch, 1 GiB, {label}', fmt(t, ' s'),
                             'at most 0.25 s', t[0] <= 0.25))
