@@ -111,7 +111,10 @@ def wait_for(what, probe, seconds=SECONDS):
 
 
 def children(accessible):
-    return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+    # A child that goes away between the count and the read comes back as None: the error box
+    # closing, for one.
+    found = (accessible.get_child_at_index(i) for i in range(accessible.get_child_count()))
+    return [child for child in found if child is not None]
 
 
 def descendants(accessible):
