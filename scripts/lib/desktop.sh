@@ -42,6 +42,22 @@ stop_all() {
   if [[ -n "$WORK_DIR" ]]; then rm -rf "$WORK_DIR"; fi
 }
 
+# did_not_start NAME LOG [PID_VARIABLE]: says that NAME did not start, with its log and
+# whether it has ended. The log is shown here since stop_all removes the work folder.
+did_not_start() {
+  local name=$1 log=$2 pid=${3:+${!3}} status=0
+  echo "$name did not start; its log, $log:" >&2
+  if [[ -s "$log" ]]; then tail -n 40 "$log" >&2; else echo "  (empty)" >&2; fi
+  if [[ -n "$pid" ]]; then
+    if kill -0 "$pid" 2>/dev/null; then
+      echo "  ($name is still running)" >&2
+    else
+      wait "$pid" 2>/dev/null || status=$?
+      echo "  ($name has ended, with exit code $status)" >&2
+    fi
+  fi
+}
+
 # stop_process VARIABLE: stops the process whose PID the variable holds, and clears it.
 stop_process() {
   local pid=${!1}
@@ -89,7 +105,7 @@ start_nginx_on_free_port() {
     NGINX_PORT=$((20000 + RANDOM % 40000))
     if start_nginx "$site" "$NGINX_PORT"; then return 0; fi
   done
-  echo "cannot start nginx on a free loopback port; see $WORK_DIR/nginx/error.log" >&2
+  did_not_start nginx "$WORK_DIR/nginx/error.log"
   return 1
 }
 
@@ -104,7 +120,7 @@ start_xvfb() {
   XVFB_PID=$!
   local number
   if ! read -r -t 20 number <"$fifo"; then
-    echo "Xvfb did not start; see $WORK_DIR/xvfb.log" >&2
+    did_not_start Xvfb "$WORK_DIR/xvfb.log" XVFB_PID
     return 1
   fi
   export DISPLAY=":$number"
@@ -142,8 +158,7 @@ start_weston() {
     fi
     sleep 0.05
   done
-  echo "weston did not start; see $WORK_DIR/weston.log:" >&2
-  cat "$WORK_DIR/weston.log" >&2
+  did_not_start weston "$WORK_DIR/weston.log" WESTON_PID
   stop_weston
   return 1
 }
@@ -179,7 +194,7 @@ CONF
     2>"$WORK_DIR/bus.log" &
   BUS_PID=$!
   if ! read -r -t 20 address <"$fifo"; then
-    echo "dbus-daemon did not start; see $WORK_DIR/bus.log" >&2
+    did_not_start dbus-daemon "$WORK_DIR/bus.log" BUS_PID
     return 1
   fi
   export DBUS_SESSION_BUS_ADDRESS=$address
@@ -188,13 +203,13 @@ CONF
   "${ATSPI_TOOL[@]}" serve-bus 3>"$fifo" 2>"$WORK_DIR/bus-launcher.log" &
   BUS_LAUNCHER_PID=$!
   if ! read -r -t 20 ready <"$fifo" || [[ "$ready" != ready ]]; then
-    echo "atspi.py serve-bus did not start; see $WORK_DIR/bus-launcher.log" >&2
+    did_not_start "atspi.py serve-bus" "$WORK_DIR/bus-launcher.log" BUS_LAUNCHER_PID
     return 1
   fi
   /usr/libexec/at-spi2-registryd --use-gnome-session=false >"$WORK_DIR/registry.log" 2>&1 &
   REGISTRY_PID=$!
   if ! "${ATSPI_TOOL[@]}" wait-registry; then
-    echo "at-spi2-registryd did not start; see $WORK_DIR/registry.log" >&2
+    did_not_start at-spi2-registryd "$WORK_DIR/registry.log" REGISTRY_PID
     return 1
   fi
 }
@@ -214,7 +229,7 @@ start_window_manager() {
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
     sleep 0.1
   done
-  echo "openbox did not start; see $WORK_DIR/openbox.log" >&2
+  did_not_start openbox "$WORK_DIR/openbox.log" WM_PID
   return 1
 }
 
