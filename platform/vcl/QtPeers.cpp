@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWidget>
+#include <QWindow>
 
 #include <string>
 
@@ -183,7 +184,8 @@ class FormWindow : public QWidget {
   // window shown minimised or maximised is restored, and the toolkit sent it no move or
   // resize, it came back with its client area, not its frame, at the size asked. The
   // toolkit reads the frame's extents anew once it has handled the change of their
-  // property, so the frame is followed after that.
+  // property, so the frame is followed after that; the property may come alone, with no
+  // ConfigureNotify.
   bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override {
     if (eventType == "xcb_generic_event_t" &&
         (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) ==
@@ -198,7 +200,16 @@ class FormWindow : public QWidget {
   }
 
  private:
-  QSize FrameExtra() const { return frameGeometry().size() - geometry().size(); }
+  // Asked of the toolkit's window, which reads the extents anew after their property
+  // changed. The widget's own frame geometry keeps the frame measured at the last move or
+  // resize the window system reported, so a frame that changed alone, with no
+  // ConfigureNotify, would never be seen through it.
+  QSize FrameExtra() const {
+    const QWindow* window = windowHandle();
+    if (window == nullptr) return frameGeometry().size() - geometry().size();
+    const QMargins frame = window->frameMargins();
+    return QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  }
 
   void ApplyOuterBounds() {
     appliedExtra_ = FrameExtra();

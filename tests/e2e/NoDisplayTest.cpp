@@ -141,10 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the display answers. Nothing is ever accepted on it.
 class FakeCompositor {
  public:
-  FakeCompositor(const std::string& folder, const std::string& name) {
+  explicit FakeCompositor(const std::string& path) : path_(path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    const std::string path = folder + "/" + name;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     listening_ = fd_ >= 0 &&
@@ -153,12 +152,14 @@ class FakeCompositor {
   }
   ~FakeCompositor() {
     if (fd_ >= 0) close(fd_);
+    if (listening_) unlink(path_.c_str());
   }
   FakeCompositor(const FakeCompositor&) = delete;
   FakeCompositor& operator=(const FakeCompositor&) = delete;
   bool Listening() const { return listening_; }
 
  private:
+  std::string path_;
   int fd_ = -1;
   bool listening_ = false;
 };
@@ -197,17 +198,23 @@ struct MissingPluginCase {
 
 class MissingWaylandPlugin : public testing::TestWithParam<MissingPluginCase> {};
 
+// The compositor's runtime folder; a row may name its socket by its whole path instead.
+const RuntimeFolder compositorRuntime;
+const std::string kCompositorSocket = compositorRuntime.Path() + "/moonpeek-wayland";
+
 TEST_P(MissingWaylandPlugin, NamesThePluginAndItsPackageWhenTheCompositorAnswers) {
-  const RuntimeFolder runtime;
-  const FakeCompositor compositor(runtime.Path(), "moonpeek-wayland");
+  const FakeCompositor compositor(kCompositorSocket);
   ASSERT_TRUE(compositor.Listening()) << std::strerror(errno);
   const ProgramWithoutWaylandPlugin program;
-  EnvChanges environment = {
-      {"DISPLAY", std::nullopt},           {"WAYLAND_DISPLAY", "moonpeek-wayland"},
-      {"QT_QPA_PLATFORM", std::nullopt},   {"XDG_SESSION_TYPE", std::nullopt},
-      {"QT_FATAL_WARNINGS", std::nullopt}, {"QT_DEBUG_PLUGINS", std::nullopt},
-      {"QT_PLUGIN_PATH", std::nullopt},    {"QT_QPA_PLATFORM_PLUGIN_PATH", std::nullopt},
-      {"XDG_RUNTIME_DIR", runtime.Path()}};
+  EnvChanges environment = {{"DISPLAY", std::nullopt},
+                            {"WAYLAND_DISPLAY", "moonpeek-wayland"},
+                            {"QT_QPA_PLATFORM", std::nullopt},
+                            {"XDG_SESSION_TYPE", std::nullopt},
+                            {"QT_FATAL_WARNINGS", std::nullopt},
+                            {"QT_DEBUG_PLUGINS", std::nullopt},
+                            {"QT_PLUGIN_PATH", std::nullopt},
+                            {"QT_QPA_PLATFORM_PLUGIN_PATH", std::nullopt},
+                            {"XDG_RUNTIME_DIR", compositorRuntime.Path()}};
   for (const auto& [name, value] : GetParam().environment) environment[name] = value;
 
   const ChildResult run = RunChild({program.Path()}, environment);
@@ -231,7 +238,13 @@ INSTANTIATE_TEST_SUITE_P(
                           "moonpeek: cannot open Wayland display \"moonpeek-wayland\" without "
                           "the platform plugin \"wayland\" (Debian package qt6-wayland) or "
                           "display \"" +
-                              kNoServer + "\""}),
+                              kNoServer + "\""},
+        // libwayland takes an absolute name as the socket itself, with no runtime folder.
+        MissingPluginCase{"AbsoluteDisplayPathWithoutRuntimeFolder",
+                          {{"WAYLAND_DISPLAY", kCompositorSocket}, {"XDG_RUNTIME_DIR", {}}},
+                          "moonpeek: cannot open Wayland display \"" + kCompositorSocket +
+                              "\" without the platform plugin \"wayland\" (Debian package "
+                              "qt6-wayland) or display (DISPLAY is not set)"}),
     CaseName());
 
 }  // namespace

@@ -16,7 +16,8 @@ expect_clean_close() {
 }
 
 # outer_frame WINDOW EXPECTED: waits until the window's outer frame, title bar and borders
-# included, is EXPECTED ("X,Y WxH") and prints what it last measured; fails if it never is.
+# included, is EXPECTED ("X,Y WxH", or "WxH" for its size alone) and prints what it last
+# measured; fails if it never is.
 outer_frame() {
   local window=$1 expected=$2 outer="" extents left right top bottom x y w h i
   for ((i = 0; i < 50; i++)); do
@@ -28,12 +29,12 @@ outer_frame() {
       w=$(xwininfo -id "$window" | sed -n 's/.*Width: *//p')
       h=$(xwininfo -id "$window" | sed -n 's/.*Height: *//p')
       outer="$((x - left)),$((y - top)) $((w + left + right))x$((h + top + bottom))"
-      if [[ "$outer" == "$expected" ]]; then break; fi
+      if [[ "$outer" == "$expected" || "${outer#* }" == "$expected" ]]; then break; fi
     fi
     sleep 0.1
   done
   printf '%s (frame extents %s)\n' "$outer" "$extents"
-  [[ "$outer" == "$expected" ]]
+  [[ "$outer" == "$expected" || "${outer#* }" == "$expected" ]]
 }
 
 # What the window shows for the demo page, site/moon/where.html: the first five bytes of

@@ -13,6 +13,7 @@
 #include "platform/vcl/MemoWrap.h"
 #include "platform/wininet/InternetTesting.h"
 #include "src/Unit1.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/EnvScope.h"
 #include "tests/support/MadeLocale.h"
 #include "tests/support/MessageBoxWatch.h"
@@ -172,33 +173,65 @@ TEST_F(Form1Test, AVeryLongWordIsBrokenAnywhereOtherTextAtWordBoundaries) {
   EXPECT_EQ(slowLayouts, 0);
 }
 
-TEST_F(Form1Test, ALongWordTheUserPastesOrTypesIsBrokenAnywhere) {
-  const int& slowLayouts = CountSlowLayouts();
-  Form1->Memo1->SetText("where is the moon\r\ntonight");
-  const QString letters(60'000, 'm');
-  memo_->moveCursor(QTextCursor::End);
-  memo_->insertPlainText(letters);  // what a paste does
-  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
-  EXPECT_EQ(Form1->Memo1->Text(), "where is the moon\r\ntonight" + letters.toStdString());
+const std::string kLetters(60'000, 'm');
+const std::string kHalf(3'000, 'm');
 
-  // Two words that become one when the space between them goes.
-  const std::string half(3'000, 'm');
-  Form1->Memo1->SetText("first line\r\n" + half + " " + half + "\r\nlast line");
+// What the user does to a box whose text the program set: the cursor placed, then a paste,
+// a key or typing.
+struct EditCase {
+  const char* name;
+  std::string set;
+  int cursor;  // in the box's text, whose line ends are one character; -1 for its end
+  void (*edit)(QPlainTextEdit*);
+  bool brokenAnywhere;
+  std::string text;  // what the box holds then, as the program reads it
+  friend void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class Form1Edit : public Form1Test, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(Form1Edit, ALongWordTheUserMakesIsBrokenAnywhereOtherWordsAtBoundaries) {
+  const int& slowLayouts = CountSlowLayouts();
+  Form1->Memo1->SetText(GetParam().set);
   ASSERT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
   QTextCursor cursor = memo_->textCursor();
-  cursor.setPosition(static_cast<int>(std::string("first line\n").size() + half.size()));
+  if (GetParam().cursor < 0) {
+    cursor.movePosition(QTextCursor::End);
+  } else {
+    cursor.setPosition(GetParam().cursor);
+  }
   memo_->setTextCursor(cursor);
-  QTest::keyClick(memo_, Qt::Key_Delete);
-  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAnywhere);
-  EXPECT_EQ(Form1->Memo1->Text(), "first line\r\n" + half + half + "\r\nlast line");
-
-  // Typing short words leaves word boundaries alone.
-  Form1->Memo1->SetText("where is the moon");
-  memo_->moveCursor(QTextCursor::End);
-  QTest::keyClicks(memo_, " tonight");
-  EXPECT_EQ(memo_->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  GetParam().edit(memo_);
+  EXPECT_EQ(memo_->wordWrapMode(), GetParam().brokenAnywhere
+                                       ? QTextOption::WrapAnywhere
+                                       : QTextOption::WrapAtWordBoundaryOrAnywhere);
+  EXPECT_EQ(Form1->Memo1->Text(), GetParam().text);
   EXPECT_EQ(slowLayouts, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, Form1Edit,
+    testing::Values(
+        EditCase{"PasteOfALongWord", "where is the moon\r\ntonight", -1,
+                 [](QPlainTextEdit* memo) {
+                   memo->insertPlainText(QString::fromStdString(kLetters));  // what a paste does
+                 },
+                 true, "where is the moon\r\ntonight" + kLetters},
+        // The edit spans several blocks; the long word is in the first, not the last.
+        EditCase{"PasteOfSeveralLinesTheFirstHoldingTheLongWord", "where is the moon", -1,
+                 [](QPlainTextEdit* memo) {
+                   memo->insertPlainText(QString::fromStdString(" " + kLetters + "\nand\nmore"));
+                 },
+                 true, "where is the moon " + kLetters + "\r\nand\r\nmore"},
+        // Two words that become one when the space between them goes.
+        EditCase{"DeleteJoinsTwoWords", "first line\r\n" + kHalf + " " + kHalf + "\r\nlast line",
+                 static_cast<int>(std::string("first line\n").size() + kHalf.size()),
+                 [](QPlainTextEdit* memo) { QTest::keyClick(memo, Qt::Key_Delete); }, true,
+                 "first line\r\n" + kHalf + kHalf + "\r\nlast line"},
+        EditCase{"TypingShortWords", "where is the moon", -1,
+                 [](QPlainTextEdit* memo) { QTest::keyClicks(memo, " tonight"); }, false,
+                 "where is the moon tonight"}),
+    CaseName());
 
 TEST_F(Form1Test, AFailedFetchShowsTheErrorReportAndKeepsTheBox) {
   RoutePage({Send(HttpResponse(200, "kept"))});

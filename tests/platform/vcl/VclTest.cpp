@@ -23,6 +23,7 @@
 #include "tests/support/EnvScope.h"
 #include "tests/support/MadeLocale.h"
 #include "tests/support/MessageBoxWatch.h"
+#include "tests/support/NoMemory.h"
 
 namespace {
 
@@ -325,14 +326,18 @@ struct ReportCase {
   const char* name;
   std::string message;
   QString shown;
+  int failingBlocks = 0;  // blocks of memory that cannot be had once the report starts
   friend void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ErrorReport : public testing::TestWithParam<ReportCase> {};
 
 TEST_P(ErrorReport, ShowsTheMessageWithAClosingPeriodWhereItLacksOne) {
-  const SeenMessageBox box =
-      WatchMessageBox([&] { Application->ShowException(Exception(GetParam().message)); });
+  const Exception error(GetParam().message);
+  const SeenMessageBox box = WatchMessageBox([&] {
+    const NoMemory noMemory(GetParam().failingBlocks);
+    Application->ShowException(error);
+  });
   ASSERT_TRUE(box.shown);
   EXPECT_EQ(box.text, GetParam().shown);
   EXPECT_EQ(box.title, "vcl_tests");
@@ -347,8 +352,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"EndsInAPeriod", "Done.", "Done."},
                     ReportCase{"EndsInALineBreak", "Two\r\nlines\r\n", "Two\nlines\n"},
                     ReportCase{"EndsInASpace", "Spaced ", "Spaced "},
-                    ReportCase{"EndsInAComma", "Comma,", "Comma,"}, ReportCase{"Empty", "", ""}),
+                    ReportCase{"EndsInAComma", "Comma,", "Comma,"}, ReportCase{"Empty", "", ""},
+                    // The error may be that memory ran out: the message goes as it is.
+                    ReportCase{"NoMemoryForTheCopy", "Not enough memory for the page",
+                               "Not enough memory for the page", 1}),
     CaseName());
+
+// With no memory at all not even the box can be made; the report goes to standard error.
+TEST(ErrorReport, WithNoMemoryLeftTheMessageGoesToStandardError) {
+  const Exception error("Not enough memory for the page");
+  testing::internal::CaptureStderr();
+  {
+    const NoMemory noMemory;
+    Application->ShowException(error);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "vcl_tests: Not enough memory for the page\n");
+}
 
 TEST(ErrorReport, AnExceptionFromAHandlerIsReportedAndOtherTypesToo) {
   auto* form = new TTestForm(Application);
