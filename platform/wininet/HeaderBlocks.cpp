@@ -70,6 +70,11 @@ DWORD HeaderBlocks::StatusLine(std::string_view line) {
       (code.size() == 3 || code[3] == ' ' || code[3] == '\r' || code[3] == '\n');
   if (!threeDigits) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   status_ = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+  // The request asks for no upgrade, and a server must not switch to a protocol nobody asked
+  // for (RFC 9110, 15.2.2). libcurl ends the headers at a 101 and hands what follows over as
+  // the body, where every other 1xx is interim to both of us: taking it for interim here
+  // would read one reply two ways.
+  if (status_ == 101) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   return status_ < 100 ? ERROR_HTTP_INVALID_SERVER_RESPONSE : 0;
 }
 

@@ -37,6 +37,7 @@ struct MisbehaviourCase {
   std::string text;
   // When set, what is fetched instead, with the server as the proxy for http and https.
   const char* proxied = nullptr;
+  std::size_t requests = 0;  // when set, how many requests the server must have received
   friend void PrintTo(const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -95,6 +96,9 @@ TEST_P(Misbehaving, EndsWithTheRightErrorAndThePiecesBeforeIt) {
   std::string text = "stale";
   EXPECT_EQ(FetchPage(text, GetParam().proxied), GetParam().code);
   EXPECT_EQ(text, GetParam().text);
+  if (GetParam().requests != 0) {
+    EXPECT_EQ(server_.Requests().size(), GetParam().requests);
+  }
 }
 
 const std::string kHeadOfTwoChunksAndTail =
@@ -371,7 +375,38 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"HeadersPastOurBoundWithinLibcurls",
                          {{"/page", {Send(HttpResponse(200, "ok", Filler(280 * 1024)))}}},
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,
-                         ""}),
+                         ""},
+        // An http URL with no host, read strictly; libcurl would read "127.0.0.1" as its host.
+        MisbehaviourCase{"RedirectToAnHttpUrlWithoutAHost",
+                         {{"/page", {Send(Redirect("http:/127.0.0.1:{port}/other"))}},
+                          {"/other", {Send(HttpResponse(200, "other"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED,
+                         ""},
+        MisbehaviourCase{"SwitchesProtocolsUnasked",
+                         {{"/page",
+                           {Send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                                 "Connection: Upgrade\r\n\r\n" +
+                                 HttpResponse(200, "hello"))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"UnknownInterimStatusBeforeTheReply",
+                         {{"/page",
+                           {Send("HTTP/1.1 199 Odd\r\nContent-Length: 3\r\n\r\n" +
+                                 HttpResponse(200, "hello"))}}},
+                         0,
+                         "hello"},
+        MisbehaviourCase{
+            "ProxyAnswersTheTunnelWithAnInterimStatus",
+            {{"moon.invalid:443", {Send("HTTP/1.1 100 Continue\r\n\r\n"), Wait(100ms), Close()}}},
+            ERROR_INTERNET_INVALID_PROXY_REQUEST,
+            "",
+            "https://moon.invalid/page"},
+        MisbehaviourCase{"ResetInAChunkedBody",
+                         {{"/page",
+                           {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n")),
+                            Wait(100ms), Reset()}}},
+                         ERROR_INTERNET_CONNECTION_RESET,
+                         "abc"}),
     CaseName());
 
 }  // namespace
@@ -505,6 +540,9 @@ struct TlsCase {
   std::optional<TestAuthority::Certificate> certificate;  // none: the plain scripted server
   DWORD code;
   std::string text;
+  std::vector<std::string> serverOptions = {};  // s_server's own
+  // What SSL_CERT_FILE names; nullptr: the test authority. SSL_CERT_DIR is never set.
+  const char* trusted = nullptr;
   friend void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -518,7 +556,11 @@ class MisbehavingOverTls : public WithServer<testing::TestWithParam<TlsCase>> {
   }
 
   static TestAuthority* authority_;
-  EnvScope trust_{"SSL_CERT_FILE", authority_->AuthorityFile().c_str()};
+  // Only what the case names is trusted, whatever the machine sets.
+  EnvScope trust_{"SSL_CERT_FILE", GetParam().trusted != nullptr
+                                       ? GetParam().trusted
+                                       : authority_->AuthorityFile().c_str()};
+  EnvScope trustedFolder_{"SSL_CERT_DIR", nullptr};
 };
 
 TestAuthority* MisbehavingOverTls::authority_ = nullptr;
@@ -528,7 +570,7 @@ TEST_P(MisbehavingOverTls, EndsWithTheRightError) {
   std::uint16_t port = server_.Port();
   std::optional<TlsServer> tls;
   if (GetParam().certificate) {
-    tls.emplace(*authority_, *GetParam().certificate);
+    tls.emplace(*authority_, *GetParam().certificate, GetParam().serverOptions);
     ASSERT_TRUE(tls->Started());
     port = tls->Port();
   } else {
@@ -551,7 +593,28 @@ INSTANTIATE_TEST_SUITE_P(
                             ERROR_INTERNET_SEC_CERT_CN_INVALID, ""},
                     TlsCase{"CertificateFromAnUnknownAuthority",
                             Certificate::FromAnUnknownAuthority, ERROR_INTERNET_INVALID_CA, ""},
-                    TlsCase{"NoTlsAtAll", std::nullopt, ERROR_INTERNET_SECURITY_CHANNEL_ERROR, ""}),
+                    TlsCase{"NoTlsAtAll", std::nullopt, ERROR_INTERNET_SECURITY_CHANNEL_ERROR, ""},
+                    TlsCase{"ClientCertificateRequiredOverTls12",
+                            Certificate::Trusted,
+                            ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                            "",
+                            {"-Verify", "1", "-tls1_2"}},
+                    TlsCase{"ClientCertificateRequiredOverTls13",
+                            Certificate::Trusted,
+                            ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                            "",
+                            {"-Verify", "1", "-tls1_3"}},
+                    TlsCase{"ClientCertificateAskedForButOptional",
+                            Certificate::Trusted,
+                            0,
+                            "secur",
+                            {"-verify", "1"}},
+                    TlsCase{"EmptyCertificateFileIsUnset",
+                            Certificate::Trusted,
+                            ERROR_INTERNET_INVALID_CA,
+                            "",
+                            {},
+                            ""}),
     CaseName());
 
 }  // namespace

@@ -42,8 +42,10 @@ class TestAuthority {
 
 class TlsServer {
  public:
-  // Serves Authority.Folder()/page, as "/page", over TLS with the certificate named.
-  TlsServer(const TestAuthority& Authority, TestAuthority::Certificate Which);
+  // Serves Authority.Folder()/page, as "/page", over TLS with the certificate named; `Options`
+  // are s_server's own, added to its command line (a TLS version, a client certificate).
+  TlsServer(const TestAuthority& Authority, TestAuthority::Certificate Which,
+            const std::vector<std::string>& Options = {});
 
   bool Started() const { return port_ != 0; }
   std::uint16_t Port() const { return port_; }
