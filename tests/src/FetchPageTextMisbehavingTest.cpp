@@ -376,6 +376,32 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"/page", {Send(HttpResponse(200, "ok", Filler(280 * 1024)))}}},
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,
                          ""},
+        MisbehaviourCase{"SecondLocationRelativeToTheFirstTarget",
+                         {{"/page", {Send(Redirect("http://localhost:{port}/dir/first"))}},
+                          {"/dir/first", {Send(Redirect("second"))}},
+                          {"/dir/second", {Send(HttpResponse(200, "arrived"))}},
+                          {"/second", {Send(HttpResponse(200, "wrong"))}}},
+                         0,
+                         "arriv"},
+        MisbehaviourCase{"RedirectToItsOwnUrl",
+                         {{"/page", {Send(Redirect("http://127.0.0.1:{port}/page"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED,
+                         "",
+                         nullptr,
+                         1},
+        MisbehaviourCase{
+            "TwoDifferentLocationsTheFirstWins",
+            {{"/page", {Send(HttpResponse(302, "", "Location: /first\r\nLocation: /second\r\n"))}},
+             {"/first", {Send(HttpResponse(200, "first"))}},
+             {"/second", {Send(HttpResponse(200, "second"))}}},
+            0,
+            "first"},
+        MisbehaviourCase{
+            "ClientErrorNamingALocationIsFinal",
+            {{"/page", {Send(HttpResponse(400, "bad request", "Location: /other\r\n"))}},
+             {"/other", {Send(HttpResponse(200, "other"))}}},
+            0,
+            "bad r"},
         // An http URL with no host, read strictly; libcurl would read "127.0.0.1" as its host.
         MisbehaviourCase{"RedirectToAnHttpUrlWithoutAHost",
                          {{"/page", {Send(Redirect("http:/127.0.0.1:{port}/other"))}},
@@ -426,6 +452,32 @@ TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheId
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FetchPage(text), ERROR_INTERNET_TIMEOUT);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
+}  // namespace
+
+namespace {
+
+using MisbehavingOnTheSecondAddress = WithServer<testing::Test>;
+
+TEST_F(MisbehavingOnTheSecondAddress, BrokenFramingIsStillTheServers) {
+  // libcurl tries localhost at 127.0.0.1, then at ::1; refused at the first, it keeps that
+  // error to the end of the transfer, though no socket fails in the body.
+  std::optional<ScriptedHttpServer> listening;
+  try {
+    listening.emplace(ScriptedHttpServer::Loopback::V6);
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  ScriptedHttpServer& v6 = *listening;
+  v6.Route(
+      "/broken",
+      {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nnot-a-size\r\n")), Close()});
+  const std::string url = "http://localhost:" + std::to_string(v6.Port()) + "/broken";
+  std::string text;
+  EXPECT_EQ(FetchPage(text, url.c_str()), ERROR_HTTP_INVALID_SERVER_RESPONSE);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(v6.Requests().size(), 1u);
 }
 
 }  // namespace
@@ -541,8 +593,8 @@ struct TlsCase {
   DWORD code;
   std::string text;
   std::vector<std::string> serverOptions = {};  // s_server's own
-  // What SSL_CERT_FILE names; nullptr: the test authority. SSL_CERT_DIR is never set.
-  const char* trusted = nullptr;
+  // How the test authority is named: SSL_CERT_FILE or SSL_CERT_DIR; the other is unset.
+  enum class Trust { File, Folder, EmptyFile } trust = Trust::File;
   friend void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -557,10 +609,13 @@ class MisbehavingOverTls : public WithServer<testing::TestWithParam<TlsCase>> {
 
   static TestAuthority* authority_;
   // Only what the case names is trusted, whatever the machine sets.
-  EnvScope trust_{"SSL_CERT_FILE", GetParam().trusted != nullptr
-                                       ? GetParam().trusted
-                                       : authority_->AuthorityFile().c_str()};
-  EnvScope trustedFolder_{"SSL_CERT_DIR", nullptr};
+  using Trust = TlsCase::Trust;
+  const std::string file_ = authority_->AuthorityFile(), folder_ = authority_->AuthorityFolder();
+  EnvScope trustedFile_{"SSL_CERT_FILE", GetParam().trust == Trust::File        ? file_.c_str()
+                                         : GetParam().trust == Trust::EmptyFile ? ""
+                                                                                : nullptr};
+  EnvScope trustedFolder_{"SSL_CERT_DIR",
+                          GetParam().trust == Trust::Folder ? folder_.c_str() : nullptr};
 };
 
 TestAuthority* MisbehavingOverTls::authority_ = nullptr;
@@ -609,12 +664,19 @@ INSTANTIATE_TEST_SUITE_P(
                             0,
                             "secur",
                             {"-verify", "1"}},
+                    TlsCase{"AuthorityInTheCertificateFolder",
+                            Certificate::Trusted,
+                            0,
+                            "secur",
+                            {},
+                            TlsCase::Trust::Folder},
+                    // The system's authorities, then, which know nothing of the test's.
                     TlsCase{"EmptyCertificateFileIsUnset",
                             Certificate::Trusted,
                             ERROR_INTERNET_INVALID_CA,
                             "",
                             {},
-                            ""}),
+                            TlsCase::Trust::EmptyFile}),
     CaseName());
 
 }  // namespace

@@ -74,6 +74,8 @@ TestAuthority::TestAuthority() {
            "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
            "keyUsage=critical,keyCertSign", "-keyout", "authority.key", "-out", "authority.pem"},
           newKey)) &&
+      Run({"mkdir", "authorities"}) && Run({"cp", "authority.pem", "authorities/"}) &&
+      Run({"openssl", "rehash", "authorities"}) &&
       Run(Joined({"openssl", "req", "-subj", "/CN=localhost", "-keyout", "server.key", "-out",
                   "server.csr"},
                  newKey)) &&

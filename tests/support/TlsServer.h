@@ -29,6 +29,8 @@ class TestAuthority {
   bool Made() const { return why_.empty(); }
   const std::string& Why() const { return why_; }
   std::string AuthorityFile() const { return folder_ + "/authority.pem"; }
+  // A folder that holds the authority alone, under its hash, as SSL_CERT_DIR names one.
+  std::string AuthorityFolder() const { return folder_ + "/authorities"; }
   std::string CertificateFile(Certificate Which) const;
   std::string KeyFile() const { return folder_ + "/server.key"; }
   // Where the page the servers serve lives, as "page".
