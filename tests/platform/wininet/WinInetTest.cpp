@@ -43,6 +43,19 @@ class WinInet : public testing::Test {
     }
   }
 
+  // The whole body of `url`, read 64 bytes at a time; "" when it does not open.
+  std::string BodyOf(const char* url) {
+    HINTERNET request = InternetOpenUrlA(session_, url, nullptr, 0, 0, 0);
+    if (request == nullptr) {
+      ADD_FAILURE() << url << " did not open: " << GetLastError();
+      return "";
+    }
+    std::string body;
+    ReadSizes(request, 64, body);
+    InternetCloseHandle(request);
+    return body;
+  }
+
   DWORD OpenFails(const std::string& url) {
     SetLastError(0);
     EXPECT_EQ(InternetOpenUrlA(session_, url.c_str(), nullptr, 0, 0, 0), nullptr);
@@ -122,12 +135,7 @@ TEST_F(WinInet, PreconfiguredSessionsUseTheProxyVariablesDirectOnesDoNot) {
   // The scripted server stands in as the proxy: it sees the absolute URL.
   server_.Route("http://moon.invalid/where", {Send(HttpResponse(200, "via proxy"))});
   EnvScope proxy("http_proxy", server_.Url("").c_str());
-  HINTERNET request = InternetOpenUrlA(session_, "http://moon.invalid/where", nullptr, 0, 0, 0);
-  ASSERT_NE(request, nullptr) << GetLastError();
-  std::string body;
-  ReadSizes(request, 64, body);
-  EXPECT_EQ(body, "via proxy");
-  InternetCloseHandle(request);
+  EXPECT_EQ(BodyOf("http://moon.invalid/where"), "via proxy");
 
   HINTERNET direct = InternetOpenA("x", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   SetLastError(0);
@@ -153,12 +161,7 @@ TEST_F(WinInet, PreconfiguredSessionsTakeASocksProxyFromAllProxy) {
     const std::string address =
         std::string(proxy.scheme) + "://127.0.0.1:" + std::to_string(server_.Port());
     EnvScope all("ALL_PROXY", address.c_str());
-    HINTERNET request = InternetOpenUrlA(session_, "http://moon.invalid/where", nullptr, 0, 0, 0);
-    ASSERT_NE(request, nullptr) << GetLastError();
-    std::string body;
-    ReadSizes(request, 64, body);
-    EXPECT_EQ(body, "via socks");
-    InternetCloseHandle(request);
+    EXPECT_EQ(BodyOf("http://moon.invalid/where"), "via socks");
   }
 }
 
