@@ -31,6 +31,12 @@ DWORD ForEachElement(std::string_view value, Each each) {
 
 bool IsBlankLine(std::string_view line) { return line == "\r\n" || line == "\n"; }
 
+// libcurl takes a line for a status line whatever the case of its "HTTP/": so must we, or a
+// block would start for libcurl where none starts here.
+bool IsStatusLine(std::string_view line) {
+  return line.size() >= 5 && EqualsNoCase(line.substr(0, 5), "HTTP/");
+}
+
 // A line that goes on the field before it (obs-fold). libcurl reads the fields that frame
 // the body by itself and does not join such lines, so unfolding them here would let the two
 // of us read one reply two ways: the reply is refused instead.
@@ -44,7 +50,7 @@ DWORD HeaderBlocks::Line(std::string_view line) {
   bytes_ += line.size();
   if (bytes_ > kMaxBytes) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   if (final_) return TrailerLine(line);
-  if (line.starts_with("HTTP/")) return StatusLine(line);
+  if (IsStatusLine(line)) return StatusLine(line);
   if (IsBlankLine(line)) {
     EndOfBlock();
     return 0;
@@ -121,7 +127,7 @@ DWORD HeaderBlocks::HeaderField(std::string_view name, std::string_view value) {
 DWORD HeaderBlocks::TrailerLine(std::string_view line) const {
   if (IsBlankLine(line)) return 0;
   const bool field =
-      !line.starts_with("HTTP/") && !IsFolded(line) && line.find(':') != std::string_view::npos;
+      !IsStatusLine(line) && !IsFolded(line) && line.find(':') != std::string_view::npos;
   return field ? 0 : ERROR_HTTP_INVALID_SERVER_RESPONSE;
 }
 

@@ -376,6 +376,13 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"/page", {Send(HttpResponse(200, "ok", Filler(280 * 1024)))}}},
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,
                          ""},
+        // libcurl knows a status line in any case.
+        MisbehaviourCase{
+            "SwitchesProtocolsUnaskedInLowerCase",
+            {{"/page",
+              {Send("http/1.1 101 Switching Protocols\r\n\r\n" + HttpResponse(200, "hello"))}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
         MisbehaviourCase{"SecondLocationRelativeToTheFirstTarget",
                          {{"/page", {Send(Redirect("http://localhost:{port}/dir/first"))}},
                           {"/dir/first", {Send(Redirect("second"))}},
