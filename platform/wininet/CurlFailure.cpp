@@ -92,10 +92,25 @@ DWORD FailureFromCurl(int result, const FailureContext& where) {
       (where.proxyStatus < 200 || where.proxyStatus >= 300)) {
     return ERROR_INTERNET_INVALID_PROXY_REQUEST;
   }
+  // We offer no client certificate. Refused without one, a TLS 1.2 server ends the
+  // handshake; a TLS 1.3 server ends the connection after it, which reads as a failed send or
+  // receive, or as no reply at all, depending on how far the request got.
+  if (where.certificateAsked) {
+    switch (result) {
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_SEND_ERROR:
+      case CURLE_RECV_ERROR:
+      case CURLE_GOT_NOTHING:
+        return ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
+      default:
+        break;
+    }
+  }
   switch (result) {
     case CURLE_RECV_ERROR:
-      // libcurl reports a chunked framing it cannot read as a failed receive.
-      if (where.framingUnread) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      // libcurl reports a chunked framing it cannot read as a failed receive, as it does a
+      // socket that fails, but only then does no socket call fail.
+      if (where.bodyChunked && where.osErrno == 0) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
       [[fallthrough]];
     case CURLE_SEND_ERROR:
       return where.osErrno == ECONNRESET ? ERROR_INTERNET_CONNECTION_RESET

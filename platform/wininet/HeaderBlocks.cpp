@@ -31,6 +31,12 @@ DWORD ForEachElement(std::string_view value, Each each) {
 
 bool IsBlankLine(std::string_view line) { return line == "\r\n" || line == "\n"; }
 
+// libcurl takes a line for a status line whatever the case of its "HTTP/": so must we, or a
+// block would start for libcurl where none starts here.
+bool IsStatusLine(std::string_view line) {
+  return line.size() >= 5 && EqualsNoCase(line.substr(0, 5), "HTTP/");
+}
+
 // A line that goes on the field before it (obs-fold). libcurl reads the fields that frame
 // the body by itself and does not join such lines, so unfolding them here would let the two
 // of us read one reply two ways: the reply is refused instead.
@@ -44,7 +50,7 @@ DWORD HeaderBlocks::Line(std::string_view line) {
   bytes_ += line.size();
   if (bytes_ > kMaxBytes) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   if (final_) return TrailerLine(line);
-  if (line.starts_with("HTTP/")) return StatusLine(line);
+  if (IsStatusLine(line)) return StatusLine(line);
   if (IsBlankLine(line)) {
     EndOfBlock();
     return 0;
@@ -70,6 +76,11 @@ DWORD HeaderBlocks::StatusLine(std::string_view line) {
       (code.size() == 3 || code[3] == ' ' || code[3] == '\r' || code[3] == '\n');
   if (!threeDigits) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   status_ = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+  // The request asks for no upgrade, and a server must not switch to a protocol nobody asked
+  // for (RFC 9110, 15.2.2). libcurl ends the headers at a 101 and hands what follows over as
+  // the body, where every other 1xx is interim to both of us: taking it for interim here
+  // would read one reply two ways.
+  if (status_ == 101) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   return status_ < 100 ? ERROR_HTTP_INVALID_SERVER_RESPONSE : 0;
 }
 
@@ -116,7 +127,7 @@ DWORD HeaderBlocks::HeaderField(std::string_view name, std::string_view value) {
 DWORD HeaderBlocks::TrailerLine(std::string_view line) const {
   if (IsBlankLine(line)) return 0;
   const bool field =
-      !line.starts_with("HTTP/") && !IsFolded(line) && line.find(':') != std::string_view::npos;
+      !IsStatusLine(line) && !IsFolded(line) && line.find(':') != std::string_view::npos;
   return field ? 0 : ERROR_HTTP_INVALID_SERVER_RESPONSE;
 }
 

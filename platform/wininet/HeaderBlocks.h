@@ -37,6 +37,8 @@ class HeaderBlocks {
   // The final response is a 304 that names a Location: it has no body, whatever else
   // it says, and the fetch ends at its headers.
   bool EndsAtItsHeaders() const { return endsAtHeaders_; }
+  // The final response's body comes in the chunked coding.
+  bool BodyChunked() const { return final_ && chunked_; }
 
  private:
   DWORD StatusLine(std::string_view line);

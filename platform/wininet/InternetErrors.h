@@ -24,6 +24,8 @@
     "The server's certificate has expired or is not yet valid.")                                  \
   X(ERROR_INTERNET_SEC_CERT_CN_INVALID, 12038,                                                    \
     "The server's certificate is for another name than the server's.")                            \
+  X(ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED, 12044,                                                \
+    "The server requires a client authentication certificate.")                                   \
   X(ERROR_INTERNET_INVALID_CA, 12045,                                                             \
     "The server's certificate could not be verified against a trusted authority.")                \
   X(ERROR_HTTP_INVALID_SERVER_RESPONSE, 12152,                                                    \

@@ -2,9 +2,11 @@
 #include "platform/wininet/Transfer.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "platform/win32/ErrorCodes.h"
@@ -31,9 +33,27 @@ void GlobalInitOnce() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// libcurl hands its TLS library's own context to a callback only with OpenSSL (the library of
+// Debian's libcurl4) or a few others whose contexts are of other types.
+bool TlsIsOpenSsl() {
+  static const bool openSsl = [] {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info != nullptr && info->ssl_version != nullptr &&
+           std::string_view(info->ssl_version).starts_with("OpenSSL/");
+  }();
+  return openSsl;
+}
+
+// Where a TLS context keeps the transfer it belongs to.
+int TransferIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
 // 0 when the URL may be requested, else why not: a scheme other than http and https is
-// refused before libcurl sees it, so its other protocols are never reachable from here.
-DWORD CheckScheme(std::string_view url) {
+// refused before libcurl sees it, so its other protocols are never reachable from here, and
+// so is a URL without a host, which libcurl's parser would give one of its own reading.
+DWORD CheckUrl(std::string_view url) {
   const std::size_t colon = url.find(':');
   if (colon == std::string_view::npos || colon == 0) return ERROR_INTERNET_INVALID_URL;
   const std::string_view scheme = url.substr(0, colon);
@@ -44,7 +64,8 @@ DWORD CheckScheme(std::string_view url) {
     }
   }
   const bool known = EqualsNoCase(scheme, "http") || EqualsNoCase(scheme, "https");
-  return known ? 0 : ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+  if (!known) return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+  return NamesAHost(url) ? 0 : ERROR_INTERNET_INVALID_URL;
 }
 
 // How a transfer ended, recorded once: libcurl finished it, or we ended it, with a code or
@@ -145,7 +166,11 @@ struct Transfer::Impl {
   std::string url;              // of the request in flight: what a Location is resolved from
   long redirects = 0;           // followed so far
   bool redirectAtHand = false;  // a redirect's headers are in, and libcurl told to stop
-  char errorText[CURL_ERROR_SIZE] = {};
+  // The server asked for a client certificate in the handshake, and has sent no reply since.
+  bool certificateAsked = false;
+  // libcurl's last socket error when the final response's headers were in: it keeps the last
+  // one of the whole transfer, a failed connection to another address of the host included.
+  std::optional<long> osErrnoAtFinal;
 
   DWORD Setup();
   bool SetRequestOptions();
@@ -155,41 +180,40 @@ struct Transfer::Impl {
   template <typename Enough>
   void Drive(Enough enough);
   DWORD FailureCode() const {
+    const long osErrno = Info(CURLINFO_OS_ERRNO);
     return outcome.Code({.inHeaders = clock.Running() && !blocks.FinalDone(),
                          .afterHeaders = blocks.FinalDone(),
-                         .osErrno = Info(CURLINFO_OS_ERRNO),
+                         .osErrno = osErrnoAtFinal == osErrno ? 0 : osErrno,
                          .proxyStatus = Info(CURLINFO_HTTP_CONNECTCODE),
                          .certificateVerdict = Info(CURLINFO_SSL_VERIFYRESULT),
-                         .framingUnread = FramingUnread()});
+                         .bodyChunked = blocks.BodyChunked(),
+                         .certificateAsked = certificateAsked});
   }
   long Info(CURLINFO what) const {
     long value = 0;
     curl_easy_getinfo(curl.easy, what, &value);
     return value;
   }
-  // libcurl tells a chunked framing it cannot read from a broken connection only in its
-  // words; every version's wording of it names the chunk.
-  bool FramingUnread() const {
-    const std::string_view text(errorText);
-    for (std::size_t at = 0; at + 5 <= text.size(); ++at) {
-      if (EqualsNoCase(text.substr(at, 5), "chunk")) return true;
-    }
-    return false;
-  }
 
   static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user);
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
   static int OnSocket(void* user, curl_socket_t, curlsocktype purpose);
   static int OnRequest(void* user, char*, char*, int, int);
+  static CURLcode OnTlsContext(CURL*, void* context, void* user);
+  static int OnCertificateRequest(SSL* tls, X509**, EVP_PKEY**);
 };
 
 std::size_t Transfer::Impl::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& self = *static_cast<Impl*>(user);
   const std::size_t length = size * count;
   self.clock.Touch(ReceiveClock::Clock::now());
+  self.certificateAsked = false;  // the server replies without one
   if (const DWORD error = self.blocks.Line(std::string_view(data, length))) {
     self.outcome.Fail(error);
     return 0;
+  }
+  if (self.blocks.FinalDone() && !self.osErrnoAtFinal) {
+    self.osErrnoAtFinal = self.Info(CURLINFO_OS_ERRNO);
   }
   // The redirect is followed by us, not libcurl, which resolves some references to URLs
   // they do not name. Its body is never read: it is not the page's.
@@ -237,6 +261,23 @@ int Transfer::Impl::OnRequest(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
+// A new TLS connection: its context learns whose it is, and to tell us when the server asks
+// for a client certificate. libcurl ends the context with its connection, and the transfer's
+// connections with the transfer.
+CURLcode Transfer::Impl::OnTlsContext(CURL*, void* context, void* user) {
+  auto* tls = static_cast<SSL_CTX*>(context);
+  if (SSL_CTX_set_ex_data(tls, TransferIndex(), user) != 1) return CURLE_OUT_OF_MEMORY;
+  SSL_CTX_set_client_cert_cb(tls, &Impl::OnCertificateRequest);
+  return CURLE_OK;
+}
+
+// OpenSSL calls it in TLS 1.2 and 1.3 alike, when the server's request arrives; none is given.
+int Transfer::Impl::OnCertificateRequest(SSL* tls, X509**, EVP_PKEY**) {
+  auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), TransferIndex()));
+  if (self != nullptr) self->certificateAsked = true;
+  return 0;
+}
+
 void Transfer::Impl::SaveCookies() {
   curl_slist* list = nullptr;
   if (curl_easy_getinfo(curl.easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
@@ -253,7 +294,7 @@ void Transfer::Impl::SaveCookies() {
 }
 
 DWORD Transfer::Impl::Setup() {
-  if (const DWORD schemeError = CheckScheme(request.url)) return schemeError;
+  if (const DWORD urlError = CheckUrl(request.url)) return urlError;
   if (!curl.Made()) return ERROR_NOT_ENOUGH_MEMORY;
   if (curl_url_set(curl.url, CURLUPART_URL, request.url.c_str(), 0) != CURLUE_OK) {
     return ERROR_INTERNET_INVALID_URL;
@@ -278,7 +319,7 @@ DWORD Transfer::Impl::Setup() {
 void Transfer::Impl::FollowRedirect() {
   redirectAtHand = false;
   const std::string target = ResolveReference(url, blocks.Location());
-  if (++redirects > kMaxRedirects || CheckScheme(target) != 0 || SameResource(target, url)) {
+  if (++redirects > kMaxRedirects || CheckUrl(target) != 0 || SameResource(target, url)) {
     outcome.Fail(ERROR_HTTP_REDIRECT_FAILED);
     return;
   }
@@ -288,7 +329,7 @@ void Transfer::Impl::FollowRedirect() {
     outcome.Fail(ERROR_HTTP_REDIRECT_FAILED);
     return;
   }
-  errorText[0] = '\0';
+  certificateAsked = false;
   blocks.Followed();
   url = target;
   if (curl_easy_setopt(curl.easy, CURLOPT_CURLU, curl.url) != CURLE_OK ||
@@ -331,7 +372,6 @@ bool Transfer::Impl::SetRequestOptions() {
 bool Transfer::Impl::SetTransferOptions() {
   OptionSetter set(curl.easy);
   set(CURLOPT_NOSIGNAL, 1L);
-  set(CURLOPT_ERRORBUFFER, errorText);
   set(CURLOPT_BUFFERSIZE, kReceiveBufferSize);
   set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout.count()));
   set(CURLOPT_SOCKOPTFUNCTION, &Impl::OnSocket);
@@ -342,6 +382,10 @@ bool Transfer::Impl::SetTransferOptions() {
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
   set(CURLOPT_WRITEDATA, this);
+  if (TlsIsOpenSsl()) {
+    set(CURLOPT_SSL_CTX_FUNCTION, &Impl::OnTlsContext);
+    set(CURLOPT_SSL_CTX_DATA, this);
+  }
   return set.Ok();
 }
 

@@ -138,4 +138,18 @@ bool SameResource(std::string_view a, std::string_view b) {
          path(x.path) == path(y.path) && x.query == y.query;
 }
 
+bool NamesAHost(std::string_view url) {
+  const Parts parts = Split(url);
+  if (!parts.authority) return false;
+  std::string_view host = *parts.authority;
+  if (const std::size_t at = host.rfind('@'); at != std::string_view::npos) {
+    host.remove_prefix(at + 1);
+  }
+  if (host.starts_with('[')) {
+    const std::size_t close = host.find(']');
+    return close != std::string_view::npos && close > 1;
+  }
+  return !host.empty() && host.front() != ':';
+}
+
 }  // namespace wininet

@@ -15,4 +15,9 @@ std::string ResolveReference(std::string_view base, std::string_view reference);
 // of their schemes and hosts, and an empty path where the other has "/".
 bool SameResource(std::string_view a, std::string_view b);
 
+// Whether an absolute URL names a host: an authority ("//" after the scheme) whose host is not
+// empty. An http URL without one is invalid (RFC 9110, 4.2.1), though libcurl would read
+// "http:/host/path" as naming "host".
+bool NamesAHost(std::string_view url);
+
 }  // namespace wininet

@@ -37,6 +37,7 @@ struct MisbehaviourCase {
   std::string text;
   // When set, what is fetched instead, with the server as the proxy for http and https.
   const char* proxied = nullptr;
+  std::size_t requests = 0;  // when set, how many requests the server must have received
   friend void PrintTo(const MisbehaviourCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -95,6 +96,9 @@ TEST_P(Misbehaving, EndsWithTheRightErrorAndThePiecesBeforeIt) {
   std::string text = "stale";
   EXPECT_EQ(FetchPage(text, GetParam().proxied), GetParam().code);
   EXPECT_EQ(text, GetParam().text);
+  if (GetParam().requests != 0) {
+    EXPECT_EQ(server_.Requests().size(), GetParam().requests);
+  }
 }
 
 const std::string kHeadOfTwoChunksAndTail =
@@ -371,7 +375,71 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"HeadersPastOurBoundWithinLibcurls",
                          {{"/page", {Send(HttpResponse(200, "ok", Filler(280 * 1024)))}}},
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,
-                         ""}),
+                         ""},
+        // libcurl knows a status line in any case.
+        MisbehaviourCase{
+            "SwitchesProtocolsUnaskedInLowerCase",
+            {{"/page",
+              {Send("http/1.1 101 Switching Protocols\r\n\r\n" + HttpResponse(200, "hello"))}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{"SecondLocationRelativeToTheFirstTarget",
+                         {{"/page", {Send(Redirect("http://localhost:{port}/dir/first"))}},
+                          {"/dir/first", {Send(Redirect("second"))}},
+                          {"/dir/second", {Send(HttpResponse(200, "arrived"))}},
+                          {"/second", {Send(HttpResponse(200, "wrong"))}}},
+                         0,
+                         "arriv"},
+        MisbehaviourCase{"RedirectToItsOwnUrl",
+                         {{"/page", {Send(Redirect("http://127.0.0.1:{port}/page"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED,
+                         "",
+                         nullptr,
+                         1},
+        MisbehaviourCase{
+            "TwoDifferentLocationsTheFirstWins",
+            {{"/page", {Send(HttpResponse(302, "", "Location: /first\r\nLocation: /second\r\n"))}},
+             {"/first", {Send(HttpResponse(200, "first"))}},
+             {"/second", {Send(HttpResponse(200, "second"))}}},
+            0,
+            "first"},
+        MisbehaviourCase{
+            "ClientErrorNamingALocationIsFinal",
+            {{"/page", {Send(HttpResponse(400, "bad request", "Location: /other\r\n"))}},
+             {"/other", {Send(HttpResponse(200, "other"))}}},
+            0,
+            "bad r"},
+        // An http URL with no host, read strictly; libcurl would read "127.0.0.1" as its host.
+        MisbehaviourCase{"RedirectToAnHttpUrlWithoutAHost",
+                         {{"/page", {Send(Redirect("http:/127.0.0.1:{port}/other"))}},
+                          {"/other", {Send(HttpResponse(200, "other"))}}},
+                         ERROR_HTTP_REDIRECT_FAILED,
+                         ""},
+        MisbehaviourCase{"SwitchesProtocolsUnasked",
+                         {{"/page",
+                           {Send("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                                 "Connection: Upgrade\r\n\r\n" +
+                                 HttpResponse(200, "hello"))}}},
+                         ERROR_HTTP_INVALID_SERVER_RESPONSE,
+                         ""},
+        MisbehaviourCase{"UnknownInterimStatusBeforeTheReply",
+                         {{"/page",
+                           {Send("HTTP/1.1 199 Odd\r\nContent-Length: 3\r\n\r\n" +
+                                 HttpResponse(200, "hello"))}}},
+                         0,
+                         "hello"},
+        MisbehaviourCase{
+            "ProxyAnswersTheTunnelWithAnInterimStatus",
+            {{"moon.invalid:443", {Send("HTTP/1.1 100 Continue\r\n\r\n"), Wait(100ms), Close()}}},
+            ERROR_INTERNET_INVALID_PROXY_REQUEST,
+            "",
+            "https://moon.invalid/page"},
+        MisbehaviourCase{"ResetInAChunkedBody",
+                         {{"/page",
+                           {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n")),
+                            Wait(100ms), Reset()}}},
+                         ERROR_INTERNET_CONNECTION_RESET,
+                         "abc"}),
     CaseName());
 
 }  // namespace
@@ -391,6 +459,32 @@ TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheId
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FetchPage(text), ERROR_INTERNET_TIMEOUT);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 2500ms);
+}
+
+}  // namespace
+
+namespace {
+
+using MisbehavingOnTheSecondAddress = WithServer<testing::Test>;
+
+TEST_F(MisbehavingOnTheSecondAddress, BrokenFramingIsStillTheServers) {
+  // libcurl tries localhost at 127.0.0.1, then at ::1; refused at the first, it keeps that
+  // error to the end of the transfer, though no socket fails in the body.
+  std::optional<ScriptedHttpServer> listening;
+  try {
+    listening.emplace(ScriptedHttpServer::Loopback::V6);
+  } catch (const std::runtime_error&) {
+    GTEST_SKIP() << "no IPv6 loopback here";
+  }
+  ScriptedHttpServer& v6 = *listening;
+  v6.Route(
+      "/broken",
+      {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nnot-a-size\r\n")), Close()});
+  const std::string url = "http://localhost:" + std::to_string(v6.Port()) + "/broken";
+  std::string text;
+  EXPECT_EQ(FetchPage(text, url.c_str()), ERROR_HTTP_INVALID_SERVER_RESPONSE);
+  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(v6.Requests().size(), 1u);
 }
 
 }  // namespace
@@ -505,6 +599,9 @@ struct TlsCase {
   std::optional<TestAuthority::Certificate> certificate;  // none: the plain scripted server
   DWORD code;
   std::string text;
+  std::vector<std::string> serverOptions = {};  // s_server's own
+  // How the test authority is named: SSL_CERT_FILE or SSL_CERT_DIR; the other is unset.
+  enum class Trust { File, Folder, EmptyFile } trust = Trust::File;
   friend void PrintTo(const TlsCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -518,7 +615,14 @@ class MisbehavingOverTls : public WithServer<testing::TestWithParam<TlsCase>> {
   }
 
   static TestAuthority* authority_;
-  EnvScope trust_{"SSL_CERT_FILE", authority_->AuthorityFile().c_str()};
+  // Only what the case names is trusted, whatever the machine sets.
+  using Trust = TlsCase::Trust;
+  const std::string file_ = authority_->AuthorityFile(), folder_ = authority_->AuthorityFolder();
+  EnvScope trustedFile_{"SSL_CERT_FILE", GetParam().trust == Trust::File        ? file_.c_str()
+                                         : GetParam().trust == Trust::EmptyFile ? ""
+                                                                                : nullptr};
+  EnvScope trustedFolder_{"SSL_CERT_DIR",
+                          GetParam().trust == Trust::Folder ? folder_.c_str() : nullptr};
 };
 
 TestAuthority* MisbehavingOverTls::authority_ = nullptr;
@@ -528,7 +632,7 @@ TEST_P(MisbehavingOverTls, EndsWithTheRightError) {
   std::uint16_t port = server_.Port();
   std::optional<TlsServer> tls;
   if (GetParam().certificate) {
-    tls.emplace(*authority_, *GetParam().certificate);
+    tls.emplace(*authority_, *GetParam().certificate, GetParam().serverOptions);
     ASSERT_TRUE(tls->Started());
     port = tls->Port();
   } else {
@@ -551,7 +655,35 @@ INSTANTIATE_TEST_SUITE_P(
                             ERROR_INTERNET_SEC_CERT_CN_INVALID, ""},
                     TlsCase{"CertificateFromAnUnknownAuthority",
                             Certificate::FromAnUnknownAuthority, ERROR_INTERNET_INVALID_CA, ""},
-                    TlsCase{"NoTlsAtAll", std::nullopt, ERROR_INTERNET_SECURITY_CHANNEL_ERROR, ""}),
+                    TlsCase{"NoTlsAtAll", std::nullopt, ERROR_INTERNET_SECURITY_CHANNEL_ERROR, ""},
+                    TlsCase{"ClientCertificateRequiredOverTls12",
+                            Certificate::Trusted,
+                            ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                            "",
+                            {"-Verify", "1", "-tls1_2"}},
+                    TlsCase{"ClientCertificateRequiredOverTls13",
+                            Certificate::Trusted,
+                            ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                            "",
+                            {"-Verify", "1", "-tls1_3"}},
+                    TlsCase{"ClientCertificateAskedForButOptional",
+                            Certificate::Trusted,
+                            0,
+                            "secur",
+                            {"-verify", "1"}},
+                    TlsCase{"AuthorityInTheCertificateFolder",
+                            Certificate::Trusted,
+                            0,
+                            "secur",
+                            {},
+                            TlsCase::Trust::Folder},
+                    // The system's authorities, then, which know nothing of the test's.
+                    TlsCase{"EmptyCertificateFileIsUnset",
+                            Certificate::Trusted,
+                            ERROR_INTERNET_INVALID_CA,
+                            "",
+                            {},
+                            TlsCase::Trust::EmptyFile}),
     CaseName());
 
 }  // namespace

@@ -43,20 +43,27 @@ std::string ChunkedResponse(const std::vector<std::string>& chunks) {
   return response;
 }
 
-ScriptedHttpServer::ScriptedHttpServer() {
-  listenFd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+ScriptedHttpServer::ScriptedHttpServer(Loopback address) {
+  const bool v6 = address == Loopback::V6;
+  host_ = v6 ? "[::1]" : "127.0.0.1";
+  listenFd_ = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listenFd_ < 0 || pipe2(wakeFds_, O_CLOEXEC) != 0) throw std::runtime_error("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      listen(listenFd_, 16) != 0 ||
-      getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  sockaddr_in v4Address{};
+  v4Address.sin_family = AF_INET;
+  v4Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in6 v6Address{};
+  v6Address.sin6_family = AF_INET6;
+  v6Address.sin6_addr = in6addr_loopback;
+  const int only = 1;
+  auto* bound =
+      v6 ? reinterpret_cast<sockaddr*>(&v6Address) : reinterpret_cast<sockaddr*>(&v4Address);
+  socklen_t length = v6 ? sizeof v6Address : sizeof v4Address;
+  if ((v6 && setsockopt(listenFd_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) != 0) ||
+      bind(listenFd_, bound, length) != 0 || listen(listenFd_, 16) != 0 ||
+      getsockname(listenFd_, bound, &length) != 0) {
     throw std::runtime_error("cannot listen on loopback");
   }
-  port_ = ntohs(address.sin_port);
+  port_ = ntohs(v6 ? v6Address.sin6_port : v4Address.sin_port);
   acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -87,7 +94,7 @@ void ScriptedHttpServer::Greet(Reply greeting) {
 }
 
 std::string ScriptedHttpServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  return "http://" + host_ + ":" + std::to_string(port_) + std::string(path);
 }
 
 std::vector<std::string> ScriptedHttpServer::Requests() const {

@@ -37,7 +37,9 @@ std::string ChunkedResponse(const std::vector<std::string>& chunks);
 
 class ScriptedHttpServer {
  public:
-  ScriptedHttpServer();  // listens on 127.0.0.1, on a free port
+  enum class Loopback { V4, V6 };
+  // Listens on 127.0.0.1, or ::1 alone, on a free port.
+  explicit ScriptedHttpServer(Loopback address = Loopback::V4);
   ~ScriptedHttpServer();
   ScriptedHttpServer(const ScriptedHttpServer&) = delete;
   ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
@@ -64,6 +66,7 @@ class ScriptedHttpServer {
   int listenFd_ = -1;
   int wakeFds_[2] = {-1, -1};
   std::uint16_t port_ = 0;
+  std::string host_;  // as a URL names it
   std::thread acceptThread_;
 
   mutable std::mutex mutex_;

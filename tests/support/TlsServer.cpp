@@ -74,6 +74,8 @@ TestAuthority::TestAuthority() {
            "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
            "keyUsage=critical,keyCertSign", "-keyout", "authority.key", "-out", "authority.pem"},
           newKey)) &&
+      Run({"mkdir", "authorities"}) && Run({"cp", "authority.pem", "authorities/"}) &&
+      Run({"openssl", "rehash", "authorities"}) &&
       Run(Joined({"openssl", "req", "-subj", "/CN=localhost", "-keyout", "server.key", "-out",
                   "server.csr"},
                  newKey)) &&
@@ -111,12 +113,13 @@ bool TestAuthority::Run(const std::vector<std::string>& Argv) {
   return true;
 }
 
-TlsServer::TlsServer(const TestAuthority& Authority, TestAuthority::Certificate Which) {
+TlsServer::TlsServer(const TestAuthority& Authority, TestAuthority::Certificate Which,
+                     const std::vector<std::string>& Options) {
   // Port 0: the kernel picks a free one, which the server then names.
   child_ = std::make_unique<BackgroundChild>(
-      std::vector<std::string>{"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert",
-                               Authority.CertificateFile(Which), "-key", Authority.KeyFile(),
-                               "-WWW"},
+      Joined({"openssl", "s_server", "-accept", "127.0.0.1:0", "-cert",
+              Authority.CertificateFile(Which), "-key", Authority.KeyFile(), "-WWW"},
+             Options),
       Authority.Folder());
   const std::string line = child_->WaitForLine("ACCEPT ", std::chrono::seconds(10));
   const std::size_t colon = line.rfind(':');

@@ -29,6 +29,8 @@ class TestAuthority {
   bool Made() const { return why_.empty(); }
   const std::string& Why() const { return why_; }
   std::string AuthorityFile() const { return folder_ + "/authority.pem"; }
+  // A folder that holds the authority alone, under its hash, as SSL_CERT_DIR names one.
+  std::string AuthorityFolder() const { return folder_ + "/authorities"; }
   std::string CertificateFile(Certificate Which) const;
   std::string KeyFile() const { return folder_ + "/server.key"; }
   // Where the page the servers serve lives, as "page".
@@ -42,8 +44,10 @@ class TestAuthority {
 
 class TlsServer {
  public:
-  // Serves Authority.Folder()/page, as "/page", over TLS with the certificate named.
-  TlsServer(const TestAuthority& Authority, TestAuthority::Certificate Which);
+  // Serves Authority.Folder()/page, as "/page", over TLS with the certificate named; `Options`
+  // are s_server's own, added to its command line (a TLS version, a client certificate).
+  TlsServer(const TestAuthority& Authority, TestAuthority::Certificate Which,
+            const std::vector<std::string>& Options = {});
 
   bool Started() const { return port_ != 0; }
   std::uint16_t Port() const { return port_; }

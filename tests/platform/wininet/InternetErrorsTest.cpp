@@ -39,6 +39,7 @@ TEST(InternetErrors, CodesHaveThePlatformsNumbers) {
                          {"ERROR_INTERNET_INVALID_PROXY_REQUEST", 12033},
                          {"ERROR_INTERNET_SEC_CERT_DATE_INVALID", 12037},
                          {"ERROR_INTERNET_SEC_CERT_CN_INVALID", 12038},
+                         {"ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED", 12044},
                          {"ERROR_INTERNET_INVALID_CA", 12045},
                          {"ERROR_HTTP_INVALID_SERVER_RESPONSE", 12152},
                          {"ERROR_HTTP_REDIRECT_FAILED", 12156},

@@ -85,7 +85,7 @@ constexpr DWORD kInvalid = ERROR_HTTP_INVALID_SERVER_RESPONSE;
 
 struct BlocksCase {
   const char* name;
-  std::vector<std::string> lines;  // each without its CR LF
+  std::vector<std::string> lines;  // each without its CR LF, unless it ends in a line feed
   DWORD code;                      // of the last line; every earlier one is accepted
   bool finalDone;
   bool redirects;
@@ -100,7 +100,7 @@ TEST_P(HeaderBlocksTest, JudgesTheReply) {
   HeaderBlocks blocks;
   DWORD code = 0;
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
-    code = blocks.Line(c.lines[i] + "\r\n");
+    code = blocks.Line(c.lines[i].ends_with('\n') ? c.lines[i] : c.lines[i] + "\r\n");
     if (i + 1 < c.lines.size()) {
       ASSERT_EQ(code, 0u) << c.lines[i];
     }
@@ -299,6 +299,15 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false},
         BlocksCase{"StatusWithoutAReasonPhrase", {"HTTP/1.1 204", ""}, 0, true, false, false},
+        BlocksCase{"StatusEndedByABareLineFeed", {"HTTP/1.1 204\n", "\n"}, 0, true, false, false},
+        BlocksCase{
+            "StatusWithALetterForItsLastDigit", {"HTTP/1.1 20x OK"}, kInvalid, false, false, false},
+        BlocksCase{"FoldedTrailerLineWithAColon",
+                   {"HTTP/1.1 200 OK", "", "Checksum: 1", " more: 2"},
+                   kInvalid,
+                   true,
+                   false,
+                   false},
         BlocksCase{"FourDigitStatus", {"HTTP/1.1 2000 OK"}, kInvalid, false, false, false},
         BlocksCase{"TwoDigitStatus", {"HTTP/1.1 20 OK"}, kInvalid, false, false, false},
         BlocksCase{"StatusBelowOneHundred", {"HTTP/1.1 099 Odd"}, kInvalid, false, false, false},
@@ -370,7 +379,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"DotsInAnAbsolutePath", "/./g/../h", "http://a/h"},
                     ReferenceCase{"DotsWithinNames", "g..", "http://a/b/c/g.."},
                     ReferenceCase{"DotsInAQueryStay", "g?y/./x", "http://a/b/c/g?y/./x"},
-                    ReferenceCase{"SameSchemeIsStillAbsolute", "http:g", "http:g"}),
+                    ReferenceCase{"SameSchemeIsStillAbsolute", "http:g", "http:g"},
+                    // A colon after a slash, or first, starts no scheme.
+                    ReferenceCase{"ColonAfterASlash", "g/h:i", "http://a/b/c/g/h:i"},
+                    ReferenceCase{"ColonInAnAbsolutePath", "/wiki/Special:Random",
+                                  "http://a/wiki/Special:Random"},
+                    ReferenceCase{"ColonFirst", ":g", "http://a/b/c/:g"}),
     CaseName());
 
 TEST(UrlReference, SameResourceIgnoresFragmentsAndTheCaseOfSchemeAndHost) {
@@ -457,7 +471,16 @@ INSTANTIATE_TEST_SUITE_P(
                  CURLE_SSL_CONNECT_ERROR,
                  {},
                  ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
-        CurlCase{"ChunkedFramingUnread", CURLE_RECV_ERROR, {.framingUnread = true}, kInvalid},
+        CurlCase{"ChunkedFramingUnread", CURLE_RECV_ERROR, {.bodyChunked = true}, kInvalid},
+        // The request for a certificate explains a broken connection, not a silent one.
+        CurlCase{"SilentAfterAskingForACertificate",
+                 CURLE_OPERATION_TIMEDOUT,
+                 {.certificateAsked = true},
+                 ERROR_INTERNET_TIMEOUT},
+        CurlCase{"ResetInAChunkedBody",
+                 CURLE_RECV_ERROR,
+                 {.osErrno = ECONNRESET, .bodyChunked = true},
+                 ERROR_INTERNET_CONNECTION_RESET},
         CurlCase{"ProxyRefusesTheTunnel",
                  CURLE_RECV_ERROR,
                  {.proxyStatus = 502},

@@ -43,6 +43,19 @@ class WinInet : public testing::Test {
     }
   }
 
+  // The whole body of `url`, read 64 bytes at a time; "" when it does not open.
+  std::string BodyOf(const char* url) {
+    HINTERNET request = InternetOpenUrlA(session_, url, nullptr, 0, 0, 0);
+    if (request == nullptr) {
+      ADD_FAILURE() << url << " did not open: " << GetLastError();
+      return "";
+    }
+    std::string body;
+    ReadSizes(request, 64, body);
+    InternetCloseHandle(request);
+    return body;
+  }
+
   DWORD OpenFails(const std::string& url) {
     SetLastError(0);
     EXPECT_EQ(InternetOpenUrlA(session_, url.c_str(), nullptr, 0, 0, 0), nullptr);
@@ -112,24 +125,44 @@ TEST_F(WinInet, UrlsThatCannotBeRequested) {
   EXPECT_EQ(OpenFails("http://"), ERROR_INTERNET_INVALID_URL);
   EXPECT_EQ(OpenFails("http://bad host/"), ERROR_INTERNET_INVALID_URL);
   EXPECT_EQ(OpenFails(""), ERROR_INTERNET_INVALID_URL);
+  // No host, though libcurl would read one into it.
+  server_.Route("/moon", {Send(HttpResponse(200, "reached"))});
+  EXPECT_EQ(OpenFails("http:/127.0.0.1:" + std::to_string(server_.Port()) + "/moon"),
+            ERROR_INTERNET_INVALID_URL);
 }
 
 TEST_F(WinInet, PreconfiguredSessionsUseTheProxyVariablesDirectOnesDoNot) {
   // The scripted server stands in as the proxy: it sees the absolute URL.
   server_.Route("http://moon.invalid/where", {Send(HttpResponse(200, "via proxy"))});
   EnvScope proxy("http_proxy", server_.Url("").c_str());
-  HINTERNET request = InternetOpenUrlA(session_, "http://moon.invalid/where", nullptr, 0, 0, 0);
-  ASSERT_NE(request, nullptr) << GetLastError();
-  std::string body;
-  ReadSizes(request, 64, body);
-  EXPECT_EQ(body, "via proxy");
-  InternetCloseHandle(request);
+  EXPECT_EQ(BodyOf("http://moon.invalid/where"), "via proxy");
 
   HINTERNET direct = InternetOpenA("x", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
   SetLastError(0);
   EXPECT_EQ(InternetOpenUrlA(direct, "http://moon.invalid/where", nullptr, 0, 0, 0), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_INTERNET_NAME_NOT_RESOLVED);
   InternetCloseHandle(direct);
+}
+
+TEST_F(WinInet, PreconfiguredSessionsTakeASocksProxyFromAllProxy) {
+  // The scripted server plays the proxy: its answers to the handshake are ready before the
+  // request, then it serves the request the tunnel carries. A name the proxy resolves
+  // (socks4a, socks5h) is one no resolver of ours could.
+  using namespace std::string_literals;
+  const struct {
+    const char* scheme;
+    std::string answers;  // to the greeting, if the version has one, and to the connect
+  } proxies[] = {{"socks4a", "\x00\x5a\0\0\0\0\0\0"s},
+                 {"socks5h", "\x05\x00"s + "\x05\x00\x00\x01\0\0\0\0\0\0"s}};
+  server_.Route("/where", {Send(HttpResponse(200, "via socks"))});
+  for (const auto& proxy : proxies) {
+    SCOPED_TRACE(proxy.scheme);
+    server_.Greet({Send(proxy.answers)});
+    const std::string address =
+        std::string(proxy.scheme) + "://127.0.0.1:" + std::to_string(server_.Port());
+    EnvScope all("ALL_PROXY", address.c_str());
+    EXPECT_EQ(BodyOf("http://moon.invalid/where"), "via socks");
+  }
 }
 
 TEST_F(WinInet, CookiesLastForTheSessionOnly) {
