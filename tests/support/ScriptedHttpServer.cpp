@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 ReplyStep Send(std::string bytes) { return {ReplyStep::Kind::Send, std::move(bytes), {}, 0}; }
@@ -66,7 +67,6 @@ ScriptedHttpServer::~ScriptedHttpServer() {
     stopping_ = true;
     for (int fd : connections_) shutdown(fd, SHUT_RDWR);
   }
-  stopped_.notify_all();
   const char wake = 1;
   (void)!write(wakeFds_[1], &wake, 1);
   acceptThread_.join();
@@ -112,9 +112,17 @@ void ScriptedHttpServer::AcceptLoop() {
   }
 }
 
+// A relative wait on the pipe the destructor writes to, which stays readable from then on.
+// Not a condition variable: its wait_for turns the delay into a deadline on the steady
+// clock, and under libfaketime, as reprotest builds the package, that clock is moved while
+// the kernel's clock the deadline is handed to is not, so a pause of a millisecond lasts
+// years and the client under test times out instead.
 bool ScriptedHttpServer::Sleep(std::chrono::milliseconds delay) {
-  std::unique_lock lock(mutex_);
-  return !stopped_.wait_for(lock, delay, [this] { return stopping_; });
+  pollfd stop{wakeFds_[0], POLLIN, 0};
+  int ready;
+  while ((ready = poll(&stop, 1, static_cast<int>(delay.count()))) < 0 && errno == EINTR) {
+  }
+  return ready == 0;
 }
 
 bool ScriptedHttpServer::RunStep(int fd, const ReplyStep& step) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -67,7 +66,6 @@ class ScriptedHttpServer {
   std::thread acceptThread_;
 
   mutable std::mutex mutex_;
-  std::condition_variable stopped_;
   bool stopping_ = false;
   std::map<std::string, Reply> routes_;
   Reply greeting_;
