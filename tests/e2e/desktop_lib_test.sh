@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# What the run command and the end-to-end tests read from the form description and the
-# program's name: where to click, which window is the form, which is an error report.
+# What the run command and the end-to-end tests read from the form description: where to
+# click. (Which window is the form and which an error report they learn from the program's
+# own windows, by its PID.)
 #   desktop_lib_test.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -21,7 +22,6 @@ cat >"$fixture" <<'FORM'
 object Form1: TForm1
   Left = 500
   Top = 400
-  Caption = 'Moon Form'
   Font.Height = -11
   object Panel1: TPanel
     Left = 10
@@ -46,23 +46,11 @@ end
 FORM
 expect "a control on the form" "$(form_centre Memo1)" "508 180"
 expect "a control in a panel, which adds its place" "$(form_centre Button1)" "52 38"
-expect "the form's caption, unquoted" "$(form_caption Form1)" "Moon Form"
 expect "a control not in the form" "$(form_centre Button2 || echo missing)" "missing"
 
 FORM_FILE="$root/src/Unit1.form"
-expect "the program's form has its caption" "$(form_caption Form1)" "Form1"
 expect "the program's form has Button1" "$(form_centre Button1 >/dev/null && echo yes)" "yes"
-
-# The same rule as TApplication::TitleFromFileName.
-while IFS='|' read -r path title; do
-  expect "title of $path" "$(program_title "$path")" "$title"
-done <<'CASES'
-/usr/bin/moonpeek|moonpeek
-/opt/Project1.exe|Project1
-/opt/MOON.Peek.bin|Moon
-moonPeek|moonpeek
-/home/u/.hidden|
-CASES
+expect "the program's form has Memo1" "$(form_centre Memo1 >/dev/null && echo yes)" "yes"
 
 if ((failures > 0)); then exit 1; fi
 echo "all cases pass"
