@@ -22,6 +22,7 @@ BUS_PID=""
 BUS_LAUNCHER_PID=""
 REGISTRY_PID=""
 PROGRAM_PID=""
+CLOSED_PORT_PID=""
 WORK_DIR=""
 # Debian's own Python, which python3-gi is for, whatever another python3 comes first on PATH.
 ATSPI_TOOL=(env "WINDOW_WAIT_SECONDS=$WINDOW_WAIT_SECONDS"
@@ -33,13 +34,14 @@ make_work_dir() {
   chmod 755 "$WORK_DIR"
 }
 
-# stop_all: stops whatever of the program, the window manager, the server, the
-# accessibility bus and the displays was started, in that order, and removes the work
+# stop_all: stops whatever of the program, the window manager, the servers and closed ports,
+# the accessibility bus and the displays was started, in that order, and removes the work
 # folder.
 stop_all() {
   stop_program
   stop_window_manager
   stop_nginx
+  release_closed_port
   stop_accessibility_bus
   stop_weston
   stop_xvfb
@@ -114,6 +116,29 @@ start_nginx_on_free_port() {
 }
 
 stop_nginx() { stop_process NGINX_PID; }
+
+# hold_closed_port: a loopback port that refuses connections until release_closed_port;
+# sets CLOSED_PORT. A process of its own keeps it bound, so no other test's server is given
+# it meanwhile, and never listens on it, so a connection gets ECONNREFUSED.
+hold_closed_port() {
+  local fifo="$WORK_DIR/closed-port"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  /usr/bin/python3 -c '
+import os, signal, socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+os.write(3, b"%d\n" % s.getsockname()[1])
+os.close(3)
+signal.pause()' 3>"$fifo" 2>"$WORK_DIR/closed-port.log" &
+  CLOSED_PORT_PID=$!
+  if ! read -r -t 20 CLOSED_PORT <"$fifo"; then
+    did_not_start "the closed port's holder" "$WORK_DIR/closed-port.log" CLOSED_PORT_PID
+    return 1
+  fi
+}
+
+release_closed_port() { stop_process CLOSED_PORT_PID; }
 
 # start_xvfb: a virtual display; sets DISPLAY, and a private XDG_RUNTIME_DIR inside the
 # work folder unless one is set, since programs on the display expect one.

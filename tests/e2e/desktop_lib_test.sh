@@ -16,7 +16,7 @@ expect() {
 }
 
 fixture=$(mktemp)
-trap 'rm -f "$fixture"' EXIT
+trap 'rm -f "$fixture"; stop_all' EXIT
 FORM_FILE=$fixture
 cat >"$fixture" <<'FORM'
 object Form1: TForm1
@@ -51,6 +51,24 @@ expect "a control not in the form" "$(form_centre Button2 || echo missing)" "mis
 FORM_FILE="$root/src/Unit1.form"
 expect "the program's form has Button1" "$(form_centre Button1 >/dev/null && echo yes)" "yes"
 expect "the program's form has Memo1" "$(form_centre Memo1 >/dev/null && echo yes)" "yes"
+
+# A closed port stays taken while it is held: a connection is refused, and no other server
+# can bind it.
+make_work_dir
+hold_closed_port
+expect "a connection to the closed port" "$(/usr/bin/python3 -c '
+import errno, socket, sys
+print(errno.errorcode.get(socket.socket().connect_ex(("127.0.0.1", int(sys.argv[1]))), "accepted"))
+' "$CLOSED_PORT")" ECONNREFUSED
+expect "a bind of the closed port" "$(/usr/bin/python3 -c '
+import errno, socket, sys
+try:
+    socket.socket().bind(("127.0.0.1", int(sys.argv[1])))
+    print("bound")
+except OSError as error:
+    print(errno.errorcode[error.errno])
+' "$CLOSED_PORT")" EADDRINUSE
+release_closed_port
 
 if ((failures > 0)); then exit 1; fi
 echo "all cases pass"

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <stdexcept>
 
 ReplyStep Send(std::string bytes) { return {ReplyStep::Kind::Send, std::move(bytes), {}, 0}; }
@@ -202,19 +203,27 @@ void ScriptedHttpServer::Serve(int fd) {
   }
 }
 
-std::uint16_t RefusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+ClosedPort::ClosedPort() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd_ >= 0) close(fd_);
     throw std::runtime_error("cannot bind on loopback");
   }
-  // Bound but never listening: the port stays ours, and connections to it are refused.
-  // The socket is left open on purpose, for the life of the test process.
-  return ntohs(address.sin_port);
+  port_ = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() { close(fd_); }
+
+std::uint16_t RefusedPort() {
+  static std::mutex mutex;
+  static std::deque<ClosedPort> held;
+  std::lock_guard lock(mutex);
+  return held.emplace_back().Port();
 }
 
 UnansweredPort::UnansweredPort() {

@@ -74,7 +74,24 @@ class ScriptedHttpServer {
   std::vector<std::thread> workers_;
 };
 
-// A loopback port nothing listens on, so a connection to it is refused.
+// A loopback port that refuses connections for as long as this lives: bound, so no other
+// test's server can be given it meanwhile, and never listening, so a connection to it gets
+// ECONNREFUSED.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// A ClosedPort's number, the port held closed until the test process ends.
 std::uint16_t RefusedPort();
 
 // A loopback port whose connections are never answered: it listens, but its queue of
