@@ -311,7 +311,8 @@ program_window() {
   [[ -n "$PROGRAM_PID" ]] || return 1
   for id in $(xdotool search "$@" --pid "$PROGRAM_PID" 2>/dev/null || true); do
     # The first type is the one the toolkit means; those after it are fallbacks.
-    type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/^[^=]*= *\([A-Z_]*\).*/\1/p')
+    type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null |
+      sed -n 's/^[^=]*= *\([A-Z_]*\).*/\1/p' || true)
     if [[ "$type" == "$wanted" ]]; then
       echo "$id"
       return 0
