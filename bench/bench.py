@@ -147,12 +147,11 @@ def wait_idle(pid, quiet=0.3, timeout=30):
 
 
 def form_places():
-    """The form's caption and Button1's centre, as the end-to-end tests find them."""
-    out = subprocess.run(['bash', '-c', 'source "$1"; form_caption Form1; form_centre Button1',
+    """Button1's centre, as the end-to-end tests find it."""
+    out = subprocess.run(['bash', '-c', 'source "$1"; form_centre Button1',
                           'bash', os.path.join(SCRIPTS, 'desktop.sh')],
                          check=True, capture_output=True, text=True)
-    caption, centre = out.stdout.splitlines()
-    return caption, centre.split()
+    return out.stdout.split()
 
 
 def free_port():
@@ -217,13 +216,14 @@ def pair_ratio(fetch, url, env, warm, i):
 
 def press_server_seconds(moonpeek, env, log, size, places):
     """nginx's time for the page a press of Button1 fetches, in a window started for it."""
-    caption, (x, y) = places
+    x, y = places
     log.mark()
     window = subprocess.Popen([moonpeek], env=env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
     try:
-        found = subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--name',
-                                '^%s$' % caption], env=env, check=True, capture_output=True,
+        # Its only window while no error report is up, found by the PID the toolkit sets.
+        found = subprocess.run(['xdotool', 'search', '--sync', '--onlyvisible', '--pid',
+                                str(window.pid)], env=env, check=True, capture_output=True,
                                text=True, timeout=30)
         wid = found.stdout.split()[0]
         # A click that lands before the window takes input is lost; the fetch of 1 GiB takes

@@ -27,6 +27,8 @@ gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, Gio, GLib  # noqa: E402
 
 SECONDS = 30
+# For a window of the program to show: the limit the shell helpers that run this share.
+WINDOW_SECONDS = float(os.environ.get("WINDOW_WAIT_SECONDS", SECONDS))
 
 BUS_INTERFACES = """
 <node>
@@ -132,7 +134,8 @@ def application(pid):
                 return app
         return None
 
-    return wait_for(f"an application with PID {pid} on the accessibility bus", probe)
+    return wait_for(f"an application with PID {pid} on the accessibility bus", probe,
+                    WINDOW_SECONDS)
 
 
 def role(accessible):
@@ -155,9 +158,11 @@ def expect(what, seen, wanted):
 def form(app):
     """The top-level window "Form1": a frame, as a screen reader presents a window."""
     window = wait_for('the top level "Form1"',
-                      lambda: next((c for c in children(app) if c.get_name() == "Form1"), None))
+                      lambda: next((c for c in children(app) if c.get_name() == "Form1"), None),
+                      WINDOW_SECONDS)
     expect('the role of the top level "Form1"', role(window).value_nick, Atspi.Role.FRAME.value_nick)
-    wait_for('"Form1" to be shown', lambda: {"visible", "showing"} <= states(window))
+    wait_for('"Form1" to be shown', lambda: {"visible", "showing"} <= states(window),
+             WINDOW_SECONDS)
     return window
 
 
@@ -222,7 +227,8 @@ def failure(pid, title, text):
     app = application(pid)
     window = form(app)
     press(find_in(window, 'the push button "Button1"', Atspi.Role.PUSH_BUTTON, "Button1"))
-    box = wait_for("the error box, an alert", lambda: find(app, Atspi.Role.ALERT))
+    box = wait_for("the error box, an alert", lambda: find(app, Atspi.Role.ALERT),
+                   WINDOW_SECONDS)
     expect("the error box's name", box.get_name(), title)
     # The text a screen reader reads out: the box's label, by its name, and through the
     # Text interface where the toolkit gives a label one.

@@ -6,9 +6,13 @@
 # it as the EXIT trap right after sourcing this file.
 
 DESKTOP_LIB=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# The form description the program embeds: where its controls are and what its window is
-# called come from here, so that the clicks follow the form when it changes.
+# The form description the program embeds: where its controls are comes from here, so that
+# the clicks follow the form when it changes.
 FORM_FILE="$DESKTOP_LIB/../../src/Unit1.form"
+# How long the run command and the end-to-end tests wait for the program's window. A first
+# start on a fresh machine can be slow (once, a fresh Debian 13 root showed no window within
+# 20 s); a program that ended instead is told apart from a slow one by whoever waits.
+WINDOW_WAIT_SECONDS=60
 
 NGINX_PID=""
 XVFB_PID=""
@@ -18,10 +22,11 @@ BUS_PID=""
 BUS_LAUNCHER_PID=""
 REGISTRY_PID=""
 PROGRAM_PID=""
-PROGRAM_TITLE=""
+CLOSED_PORT_PID=""
 WORK_DIR=""
 # Debian's own Python, which python3-gi is for, whatever another python3 comes first on PATH.
-ATSPI_TOOL=(/usr/bin/python3 "$DESKTOP_LIB/atspi.py")
+ATSPI_TOOL=(env "WINDOW_WAIT_SECONDS=$WINDOW_WAIT_SECONDS"
+  /usr/bin/python3 "$DESKTOP_LIB/atspi.py")
 
 # make_work_dir: a temporary folder for the server's config, logs and the copied site.
 make_work_dir() {
@@ -29,13 +34,14 @@ make_work_dir() {
   chmod 755 "$WORK_DIR"
 }
 
-# stop_all: stops whatever of the program, the window manager, the server, the
-# accessibility bus and the displays was started, in that order, and removes the work
+# stop_all: stops whatever of the program, the window manager, the servers and closed ports,
+# the accessibility bus and the displays was started, in that order, and removes the work
 # folder.
 stop_all() {
   stop_program
   stop_window_manager
   stop_nginx
+  release_closed_port
   stop_accessibility_bus
   stop_weston
   stop_xvfb
@@ -110,6 +116,29 @@ start_nginx_on_free_port() {
 }
 
 stop_nginx() { stop_process NGINX_PID; }
+
+# hold_closed_port: a loopback port that refuses connections until release_closed_port;
+# sets CLOSED_PORT. A process of its own keeps it bound, so no other test's server is given
+# it meanwhile, and never listens on it, so a connection gets ECONNREFUSED.
+hold_closed_port() {
+  local fifo="$WORK_DIR/closed-port"
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  /usr/bin/python3 -c '
+import os, signal, socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+os.write(3, b"%d\n" % s.getsockname()[1])
+os.close(3)
+signal.pause()' 3>"$fifo" 2>"$WORK_DIR/closed-port.log" &
+  CLOSED_PORT_PID=$!
+  if ! read -r -t 20 CLOSED_PORT <"$fifo"; then
+    did_not_start "the closed port's holder" "$WORK_DIR/closed-port.log" CLOSED_PORT_PID
+    return 1
+  fi
+}
+
+release_closed_port() { stop_process CLOSED_PORT_PID; }
 
 # start_xvfb: a virtual display; sets DISPLAY, and a private XDG_RUNTIME_DIR inside the
 # work folder unless one is set, since programs on the display expect one.
@@ -236,45 +265,14 @@ start_window_manager() {
 stop_window_manager() { stop_process WM_PID; }
 
 # start_program [ENV_ARGUMENT ...] PROGRAM: starts it in the background, its environment
-# changed as env(1) changes it (-u NAME, NAME=VALUE); sets PROGRAM_PID, and PROGRAM_TITLE
-# to the title of its error reports.
+# changed as env(1) changes it (-u NAME, NAME=VALUE); sets PROGRAM_PID, by which its windows
+# are found.
 start_program() {
-  local program=${*: -1}
-  PROGRAM_TITLE=$(program_title "$program")
   env "$@" &
   PROGRAM_PID=$!
 }
 
 stop_program() { stop_process PROGRAM_PID; }
-
-# program_title PROGRAM: the application's title, as the program makes it from its own file
-# name: the name without its folder, cut at the first period, every letter after the first
-# in lower case.
-program_title() {
-  # Byte by byte, as the program does.
-  local LC_ALL=C name=${1##*/}
-  name=${name%%.*}
-  printf '%s%s\n' "${name:0:1}" "$(printf '%s' "${name:1}" | tr 'A-Z' 'a-z')"
-}
-
-# form_value OBJECT PROPERTY: the property's value for that object of the form, as written
-# (a quoted text keeps its quotes).
-form_value() {
-  awk -v object="$1" -v property="$2" '
-    $1 == "object" { sub(/:$/, "", $2); depth++; name[depth] = $2; next }
-    $1 == "end" && NF == 1 { depth--; next }
-    name[depth] == object && $1 == property && $2 == "=" {
-      sub(/^[^=]*= */, ""); print; exit
-    }' "$FORM_FILE"
-}
-
-# form_caption OBJECT: the object's caption, unquoted.
-form_caption() {
-  local caption
-  caption=$(form_value "$1" Caption)
-  caption=${caption#\'}
-  printf '%s\n' "${caption%\'}"
-}
 
 # form_centre OBJECT: "X Y", the middle of a control of the form in the form's client area.
 form_centre() {
@@ -298,9 +296,52 @@ form_centre() {
     END { if (!found) exit 1 }' "$FORM_FILE"
 }
 
-# wait_for_window TITLE [SECONDS]: prints the id of the visible window of that title.
+# program_window KIND [XDOTOOL_SEARCH_OPTION ...]: prints the id of the started program's
+# window of that kind, if it has one now: "form", its main window, or "box", an error report.
+# Both are top levels of the same process, found by the _NET_WM_PID the toolkit sets on
+# them; the toolkit marks the form a normal window and the report a dialog.
+program_window() {
+  local kind=$1 id type wanted
+  shift
+  case "$kind" in
+    form) wanted=_NET_WM_WINDOW_TYPE_NORMAL ;;
+    box) wanted=_NET_WM_WINDOW_TYPE_DIALOG ;;
+    *) echo "program_window: no window kind '$kind'" >&2; return 2 ;;
+  esac
+  [[ -n "$PROGRAM_PID" ]] || return 1
+  for id in $(xdotool search "$@" --pid "$PROGRAM_PID" 2>/dev/null || true); do
+    # The first type is the one the toolkit means; those after it are fallbacks.
+    type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null |
+      sed -n 's/^[^=]*= *\([A-Z_]*\).*/\1/p' || true)
+    if [[ "$type" == "$wanted" ]]; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# wait_for_program_window KIND [SECONDS [XDOTOOL_SEARCH_OPTION ...]]: waits for
+# program_window KIND, up to WINDOW_WAIT_SECONDS unless told, and prints its id. Gives up
+# early when the program has ended.
+wait_for_program_window() {
+  local kind=$1 seconds=${2:-$WINDOW_WAIT_SECONDS} i
+  shift $(($# < 2 ? $# : 2))
+  for ((i = 0; i < seconds * 10; i++)); do
+    if program_window "$kind" "$@"; then return 0; fi
+    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then return 1; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_for_form [SECONDS]: prints the id of the program's visible main window.
+wait_for_form() { wait_for_program_window form "${1:-$WINDOW_WAIT_SECONDS}" --onlyvisible; }
+
+# wait_for_window TITLE [SECONDS]: prints the id of a visible window of that exact title,
+# whichever process it belongs to; the program's own windows are found by wait_for_form.
 wait_for_window() {
-  local title=$1 seconds=${2:-20} id i
+  local title=$1 seconds=${2:-$WINDOW_WAIT_SECONDS} id i
   for ((i = 0; i < seconds * 10; i++)); do
     id=$(xdotool search --onlyvisible --name "^$(regex_quote "$title")\$" 2>/dev/null | head -1 || true)
     if [[ -n "$id" ]]; then
@@ -311,9 +352,6 @@ wait_for_window() {
   done
   return 1
 }
-
-# wait_for_form [SECONDS]: prints the id of the form's window, found by its caption.
-wait_for_form() { wait_for_window "$(form_caption Form1)" "$@"; }
 
 regex_quote() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
 
@@ -335,9 +373,7 @@ press_button_and_copy_memo() {
   for ((i = 0; i < seconds * 10; i++)); do
     # The box first: when it is up, the keys meant for the memo went to it, and the
     # clipboard holds the report.
-    box=$(xdotool search --onlyvisible --name "^$(regex_quote "$PROGRAM_TITLE")\$" 2>/dev/null |
-      head -1 || true)
-    if [[ -n "$box" ]]; then
+    if box=$(program_window box --onlyvisible); then
       xdotool windowfocus --sync "$box" key ctrl+c 2>/dev/null || true
       sleep 0.3
       xclip -o -selection clipboard >&2 2>/dev/null || true

@@ -70,9 +70,10 @@ start_program -u no_proxy -u NO_PROXY LC_ALL=C.UTF-8 "${platform[@]}" \
 end_program
 
 echo "-- a failed fetch shows the error box, which its button closes"
-closed_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+hold_closed_port
 start_program -u no_proxy -u NO_PROXY LC_ALL=C.UTF-8 "${platform[@]}" \
-  "http_proxy=http://127.0.0.1:$closed_port" "$program"
-"${ATSPI_TOOL[@]}" failure "$PROGRAM_PID" "$PROGRAM_TITLE" \
+  "http_proxy=http://127.0.0.1:$CLOSED_PORT" "$program"
+# The box bears the application's title, which the program makes from its file's name.
+"${ATSPI_TOOL[@]}" failure "$PROGRAM_PID" moonpeek \
   $'System Error.  Code: 12029.\nA connection with the server could not be made.'
 end_program

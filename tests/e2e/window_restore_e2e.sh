@@ -16,12 +16,12 @@ make_work_dir
 start_xvfb
 start_window_manager
 
-# find_form_window: the form's window, mapped or not; a minimised one is not visible.
+# find_form_window: the form's window once the window manager manages it, mapped or not; a
+# minimised one is not visible.
 find_form_window() {
   local i id
-  for ((i = 0; i < 200; i++)); do
-    id=$(xdotool search --name "^$(regex_quote "$(form_caption Form1)")\$" 2>/dev/null | head -1 || true)
-    if [[ -n "$id" ]] && xprop -id "$id" _NET_WM_STATE >/dev/null 2>&1; then
+  for ((i = 0; i < WINDOW_WAIT_SECONDS * 10; i++)); do
+    if id=$(program_window form) && xprop -id "$id" _NET_WM_STATE >/dev/null 2>&1; then
       echo "$id"
       return 0
     fi

@@ -139,8 +139,9 @@ TEST_F(FetchHttp, ABrokenChunkedStreamRaises12152) {
 
 TEST_F(FetchHttp, ARefusedPortRaises12029) {
   std::string text = "old";
+  const ClosedPort closed;
   const auto error =
-      Fetch("http://127.0.0.1:" + std::to_string(RefusedPort()) + "/moon/where.html", text);
+      Fetch("http://127.0.0.1:" + std::to_string(closed.Port()) + "/moon/where.html", text);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->ErrorCode(), ERROR_INTERNET_CANNOT_CONNECT);
   EXPECT_EQ(error->Message(),

@@ -236,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Form1Test, AFailedFetchShowsTheErrorReportAndKeepsTheBox) {
   RoutePage({Send(HttpResponse(200, "kept"))});
   Press();
-  EnvScope refused("http_proxy", ("http://127.0.0.1:" + std::to_string(RefusedPort())).c_str());
+  const ClosedPort closed;
+  EnvScope refused("http_proxy", ("http://127.0.0.1:" + std::to_string(closed.Port())).c_str());
   const SeenMessageBox box = WatchMessageBox([&] { Press(); });
   ASSERT_TRUE(box.shown);
   EXPECT_EQ(box.title, QString::fromStdString(Application->Title()));
@@ -281,7 +282,8 @@ TEST_F(Form1InAnUnconvertibleCharset, KeepsItsCaptionsFetchesAndReports) {
   RoutePage({Send(HttpResponse(200, "\xc3\xa9t\xc3\xa9 ---"))});
   Press();
   EXPECT_EQ(Form1->Memo1->Text(), "?t?");
-  EnvScope refused("http_proxy", ("http://127.0.0.1:" + std::to_string(RefusedPort())).c_str());
+  const ClosedPort closed;
+  EnvScope refused("http_proxy", ("http://127.0.0.1:" + std::to_string(closed.Port())).c_str());
   const SeenMessageBox box = WatchMessageBox([&] { Press(); });
   ASSERT_TRUE(box.shown);
   EXPECT_EQ(box.title, QString::fromStdString(Application->Title()));

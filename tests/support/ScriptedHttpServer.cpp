@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <deque>
 #include <stdexcept>
 
 ReplyStep Send(std::string bytes) { return {ReplyStep::Kind::Send, std::move(bytes), {}, 0}; }
@@ -73,7 +75,6 @@ ScriptedHttpServer::~ScriptedHttpServer() {
     stopping_ = true;
     for (int fd : connections_) shutdown(fd, SHUT_RDWR);
   }
-  stopped_.notify_all();
   const char wake = 1;
   (void)!write(wakeFds_[1], &wake, 1);
   acceptThread_.join();
@@ -119,9 +120,17 @@ void ScriptedHttpServer::AcceptLoop() {
   }
 }
 
+// A relative wait on the pipe the destructor writes to, which stays readable from then on.
+// Not a condition variable: its wait_for turns the delay into a deadline on the steady
+// clock, and under libfaketime, as reprotest builds the package, that clock is moved while
+// the kernel's clock the deadline is handed to is not, so a pause of a millisecond lasts
+// years and the client under test times out instead.
 bool ScriptedHttpServer::Sleep(std::chrono::milliseconds delay) {
-  std::unique_lock lock(mutex_);
-  return !stopped_.wait_for(lock, delay, [this] { return stopping_; });
+  pollfd stop{wakeFds_[0], POLLIN, 0};
+  int ready;
+  while ((ready = poll(&stop, 1, static_cast<int>(delay.count()))) < 0 && errno == EINTR) {
+  }
+  return ready == 0;
 }
 
 bool ScriptedHttpServer::RunStep(int fd, const ReplyStep& step) {
@@ -201,19 +210,27 @@ void ScriptedHttpServer::Serve(int fd) {
   }
 }
 
-std::uint16_t RefusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+ClosedPort::ClosedPort() {
+  fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (fd_ >= 0) close(fd_);
     throw std::runtime_error("cannot bind on loopback");
   }
-  // Bound but never listening: the port stays ours, and connections to it are refused.
-  // The socket is left open on purpose, for the life of the test process.
-  return ntohs(address.sin_port);
+  port_ = ntohs(address.sin_port);
+}
+
+ClosedPort::~ClosedPort() { close(fd_); }
+
+std::uint16_t RefusedPort() {
+  static std::mutex mutex;
+  static std::deque<ClosedPort> held;
+  std::lock_guard lock(mutex);
+  return held.emplace_back().Port();
 }
 
 UnansweredPort::UnansweredPort() {

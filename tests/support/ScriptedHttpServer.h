@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -70,7 +69,6 @@ class ScriptedHttpServer {
   std::thread acceptThread_;
 
   mutable std::mutex mutex_;
-  std::condition_variable stopped_;
   bool stopping_ = false;
   std::map<std::string, Reply> routes_;
   Reply greeting_;
@@ -79,7 +77,24 @@ class ScriptedHttpServer {
   std::vector<std::thread> workers_;
 };
 
-// A loopback port nothing listens on, so a connection to it is refused.
+// A loopback port that refuses connections for as long as this lives: bound, so no other
+// test's server can be given it meanwhile, and never listening, so a connection to it gets
+// ECONNREFUSED.
+class ClosedPort {
+ public:
+  ClosedPort();
+  ~ClosedPort();
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// A ClosedPort's number, the port held closed until the test process ends.
 std::uint16_t RefusedPort();
 
 // A loopback port whose connections are never answered: it listens, but its queue of
