@@ -36,7 +36,7 @@ start_program -u XDG_RUNTIME_DIR -u QT_QPA_PLATFORM -u QT_FATAL_WARNINGS \
   2>"$WORK_DIR/stderr.fifo"
 
 window=""
-for ((i = 0; i < 20; i++)); do
+for ((i = 0; i < WINDOW_WAIT_SECONDS; i++)); do
   if ! kill -0 "$PROGRAM_PID" 2>/dev/null || ! kill -0 "$CAP_PID" 2>/dev/null; then break; fi
   if window=$(wait_for_form 1); then break; fi
 done
