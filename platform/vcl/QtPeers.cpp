@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -14,8 +16,10 @@
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 
 #include "platform/rtl/OSError.h"
@@ -23,6 +27,7 @@
 #include "platform/vcl/MemoWrap.h"
 #include "platform/vcl/Peers.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/UserLanguages.h"
 
 namespace {
 
@@ -272,6 +277,26 @@ std::string toolkitProgramName;
 char* toolkitArgv[2] = {nullptr, nullptr};
 QApplication* toolkitApplication = nullptr;
 
+// The toolkit's own texts (the memo's context menu, a message box's buttons) in the user's
+// languages, from Qt's translations of itself, as the program's own texts are looked up: a
+// text one language lacks comes from the next. The toolkit searches the translator installed
+// last first, so the most wanted language goes in last. A language Qt has no translations
+// for, or none installed at all, leaves those texts English.
+void InstallToolkitTranslations() {
+  const std::vector<std::string> languages = UserLanguages();
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (auto language = languages.rbegin(); language != languages.rend(); ++language) {
+    // By its exact name: given a name it lacks, QTranslator::load would try shorter ones,
+    // and each shorter one has its own place in the list.
+    const QString file = folder + QStringLiteral("/qtbase_") + QString::fromStdString(*language) +
+                         QStringLiteral(".qm");
+    auto translator = std::make_unique<QTranslator>();
+    if (!QFileInfo::exists(file) || !translator->load(file)) continue;
+    translator->setParent(toolkitApplication);
+    QCoreApplication::installTranslator(translator.release());
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<TButtonPeer> CreateButtonPeer(std::function<void()> OnClick) {
@@ -294,6 +319,7 @@ void InitializeToolkit(const std::string& ProgramName) {
   // does: a message box outliving the form must not keep the program alive, and one
   // closing must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallToolkitTranslations();
 }
 
 bool ToolkitInitialized() { return toolkitApplication != nullptr; }
