@@ -19,6 +19,7 @@
 #include <QTranslator>
 #include <QWidget>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -279,11 +280,13 @@ QApplication* toolkitApplication = nullptr;
 
 // The toolkit's own texts (the memo's context menu, a message box's buttons) in the user's
 // languages, from Qt's translations of itself, as the program's own texts are looked up: a
-// text one language lacks comes from the next. The toolkit searches the translator installed
-// last first, so the most wanted language goes in last. A language Qt has no translations
-// for, or none installed at all, leaves those texts English.
+// text one language lacks comes from the next, and English, the toolkit's own language, ends
+// the search, so that the box's button reads in the language of the box's text. The toolkit
+// searches the translator installed last first, so the most wanted language goes in last. A
+// language Qt has no translations for, or none installed at all, leaves those texts English.
 void InstallToolkitTranslations() {
-  const std::vector<std::string> languages = UserLanguages();
+  std::vector<std::string> languages = UserLanguages();
+  languages.erase(std::find(languages.begin(), languages.end(), "en"), languages.end());
   const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
   for (auto language = languages.rbegin(); language != languages.rend(); ++language) {
     // By its exact name: given a name it lacks, QTranslator::load would try shorter ones,
