@@ -13,6 +13,7 @@
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Peers.h"
 #include "platform/vcl/Resources.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/MessageBox.h"
 
 namespace {
@@ -31,6 +32,16 @@ std::string ProgramPath() {
 }
 
 void FinalizeAtExit() { TApplication::Finalize(); }
+
+// A message in Japanese or Chinese closes its sentence with the ideographic full stop, or
+// its full-width form, above '.' in every code page that holds them: another period after
+// it would read as a stray mark.
+bool EndsInAWideFullStop(const std::string& text) {
+  if (text.empty() || static_cast<unsigned char>(text.back()) < 0x80) return false;
+  std::u16string wide;
+  return AnsiToWide(text, wide) && !wide.empty() &&
+         (wide.back() == u'\u3002' || wide.back() == u'\uFF0E');
+}
 
 }  // namespace
 
@@ -120,7 +131,10 @@ void TApplication::ShowException(const std::exception& E) {
   std::string copy;
   try {
     copy = message;
-    if (!copy.empty() && static_cast<unsigned char>(copy.back()) > '.') copy += '.';
+    if (!copy.empty() && static_cast<unsigned char>(copy.back()) > '.' &&
+        !EndsInAWideFullStop(copy)) {
+      copy += '.';
+    }
   } catch (const std::bad_alloc&) {
     copy.clear();
   }

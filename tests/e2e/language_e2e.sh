@@ -60,7 +60,7 @@ rows=(
   "LANGUAGE=fr:de picks French|LANG=de_DE.UTF-8 LANGUAGE=fr:de|fr|utf-8"
   "a language with no translations falls back to English|LANG=is_IS.UTF-8|en|utf-8"
   "the C locale is today's English, LANGUAGE ignored|LC_ALL=C LANGUAGE=de:fr|en|ascii"
-  "German in ISO-8859-1|LC_ALL=de_DE.ISO-8859-1|de|iso-8859-1"
+  "French in ISO-8859-1|LC_ALL=fr_FR.ISO-8859-1|fr|iso-8859-1"
   "Japanese in EUC-JP|LC_ALL=ja_JP.EUC-JP|ja|euc-jp"
   "Russian in ISO-8859-1 holds no Cyrillic|LC_ALL=de_DE.ISO-8859-1 LANGUAGE=ru|ru|iso-8859-1"
 )

@@ -350,6 +350,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ReportCase{"EndsInAComma", "Comma,", "Comma,"}, ReportCase{"Empty", "", ""}),
     CaseName());
 
+// In a UTF-8 code page, where the report's text may be Japanese or Chinese.
+TEST(ErrorReport, AddsNoPeriodAfterAnIdeographicOrFullWidthFullStop) {
+  const LocaleScope utf8("C.UTF-8");
+  for (const char* message :
+       {"\u63a5\u7d9a\u3067\u304d\u307e\u305b\u3093\u3002", "\u8fde\u63a5\uff0e"}) {
+    const SeenMessageBox box =
+        WatchMessageBox([&] { Application->ShowException(Exception(message)); });
+    EXPECT_EQ(box.text, QString::fromUtf8(message));
+  }
+  const SeenMessageBox box =
+      WatchMessageBox([] { Application->ShowException(Exception("\u63a5\u7d9a")); });
+  EXPECT_EQ(box.text, QString::fromUtf8("\u63a5\u7d9a."));
+}
+
 TEST(ErrorReport, AnExceptionFromAHandlerIsReportedAndOtherTypesToo) {
   auto* form = new TTestForm(Application);
   ReadForm(*form, kGoodForm);
