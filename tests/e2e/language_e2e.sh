@@ -5,7 +5,9 @@
 # fetch's error box shows the program's unchanged "System Error.  Code: N." line, then the
 # system's text in the row's language, converted to the locale's code page ('?' where it
 # lacks a character), and its button in Qt's words for that language; the memo's context
-# menu, opened with the mouse, is in Qt's words too. One start of the program checks both.
+# menu, opened with the mouse, is in Qt's words too, as qt_texts.py reads them from Qt's own
+# translation files, whose wording changes between Qt's releases. One start of the program
+# checks both.
 # Without Qt's translations of a row's language (the Debian package qt6-translations-l10n)
 # its menu and button are checked in English, and the test ends with exit code 77 to say
 # the translated ones were not.
@@ -18,34 +20,18 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
 source "$root/tests/e2e/common.sh"
 
-# What each language reads. The system's text is the Internet client's for 12029, which a
-# proxy at a closed loopback port gives; the menu's items are named as a screen reader reads
-# them, with their shortcuts after a tab, and joined by "|".
-declare -A system_text menu button
+# The system's text in each language: the Internet client's for 12029, which a proxy at a
+# closed loopback port gives. The toolkit's own texts, the box's button and the menu, are
+# what Qt's translations of the row's language say, as qt_texts.py reads them.
+declare -A system_text
 system_text[en]='A connection with the server could not be made.'
-menu[en]=$'Undo\tCtrl+Z|Redo\tCtrl+Shift+Z|Cut\tCtrl+X|Copy\tCtrl+C|Paste\tCtrl+V|Delete|Select All\tCtrl+A'
-button[en]='OK'
 system_text[de]='Es konnte keine Verbindung zum Server hergestellt werden.'
-menu[de]=$'Rückgängig\tStrg+Z|Wiederherstellen\tStrg+Umschalt+Z|Ausschneiden\tStrg+X|Kopieren\tStrg+C|Einfügen\tStrg+V|Löschen|Alles auswählen\tStrg+A'
-button[de]='OK'
 system_text[fr]="Impossible d'établir une connexion avec le serveur."
-menu[fr]=$'Annuler\tCtrl+Z|Rétablir\tCtrl+Maj+Z|Couper\tCtrl+X|Copier\tCtrl+C|Coller\tCtrl+V|Supprimer|Tout sélectionner\tCtrl+A'
-button[fr]='OK'
 system_text[es]='No se pudo establecer una conexión con el servidor.'
-menu[es]=$'Deshacer\tControl+Z|Rehacer\tControl+Mayúsculas+Z|Cortar\tControl+X|Copiar\tControl+C|Pegar\tControl+V|Borrar|Seleccionar todo\tControl+A'
-button[es]='Aceptar'
 system_text[pt_BR]='Não foi possível estabelecer uma conexão com o servidor.'
-menu[pt_BR]=$'Desfazer\tCtrl+Z|Refazer\tCtrl+Shift+Z|Recortar\tCtrl+X|Copiar\tCtrl+C|Colar\tCtrl+V|Excluir|Selecionar tudo\tCtrl+A'
-button[pt_BR]='OK'
 system_text[ru]='Не удалось установить соединение с сервером.'
-menu[ru]=$'Отменить действие\tCtrl+Z|Повторить действие\tCtrl+Shift+Z|Вырезать\tCtrl+X|Копировать\tCtrl+C|Вставить\tCtrl+V|Удалить|Выделить всё\tCtrl+A'
-button[ru]='OK'
 system_text[ja]='サーバーに接続できませんでした。'
-menu[ja]=$'元に戻す(U)\tCtrl+Z|やり直す(R)\tCtrl+Shift+Z|切り取り(T)\tCtrl+X|コピー(C)\tCtrl+C|貼り付け(P)\tCtrl+V|削除|すべてを選択\tCtrl+A'
-button[ja]='OK'
 system_text[zh_CN]='无法与服务器建立连接。'
-menu[zh_CN]=$'撤消(U)\tCtrl+Z|重做(R)\tCtrl+Shift+Z|剪切(T)\tCtrl+X|复制(C)\tCtrl+C|粘贴(P)\tCtrl+V|删除|全选\tCtrl+A'
-button[zh_CN]='确定'
 
 # One start of the program each: what it shows | its environment | the language it reads
 # in | the code page (Python's name) its texts come in.
@@ -114,14 +100,18 @@ start_accessibility_bus
 closed_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 memo_centre=$(form_centre Memo1)
 untranslated=()
+english_menu=$(/usr/bin/python3 "$root/tests/e2e/qt_texts.py" "$qt_translations" en | sed -n 2p)
 
 for row in "${rows[@]}"; do
   IFS='|' read -r what env language code_page <<<"$row"
   echo "-- $what ($env)"
-  qt_language=$language
   if [[ "$language" != en && ! -e "$qt_translations/qtbase_$language.qm" ]]; then
     untranslated+=("$language")
-    qt_language=en
+  fi
+  { read -r button && read -r menu; } < <(/usr/bin/python3 "$root/tests/e2e/qt_texts.py" "$qt_translations" "$language")
+  if [[ "$language" != en && -e "$qt_translations/qtbase_$language.qm" && "$menu" == "$english_menu" ]]; then
+    echo "FAIL: qt_texts.py found no translation of the menu in $qt_translations/qtbase_$language.qm" >&2
+    exit 1
   fi
   text=$(in_code_page "$code_page" "System Error.  Code: 12029."$'\n'"${system_text[$language]}")
   # Word splitting on purpose: the row's environment is NAME=VALUE words.
@@ -129,10 +119,10 @@ for row in "${rows[@]}"; do
   start_program -u LANGUAGE -u LC_ALL -u LC_MESSAGES -u LANG -u no_proxy -u NO_PROXY \
     "LOCPATH=$locales" $env "http_proxy=http://127.0.0.1:$closed_port" "$program"
   window=$(wait_for_form) || { echo "FAIL: the window is not on the display" >&2; exit 1; }
-  "${ATSPI_TOOL[@]}" failure "$PROGRAM_PID" "$PROGRAM_TITLE" "$text" "${button[$qt_language]}"
+  "${ATSPI_TOOL[@]}" failure "$PROGRAM_PID" "$PROGRAM_TITLE" "$text" "$button"
   # Escape first closes a menu an earlier try left open. Unquoted on purpose: "X Y".
   # shellcheck disable=SC2086
-  "${ATSPI_TOOL[@]}" menu "$PROGRAM_PID" "${menu[$qt_language]}" -- \
+  "${ATSPI_TOOL[@]}" menu "$PROGRAM_PID" "$menu" -- \
     xdotool key Escape mousemove --window "$window" $memo_centre click 3
   xdotool key Escape
   expect_clean_close "$window" "$close_tool"
