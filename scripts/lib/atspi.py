@@ -285,6 +285,10 @@ def menu(pid, items, open_menu):
     names = wait_for("the menu's items",
                      lambda: [c.get_name() for c in children(popup)
                               if role(c) == Atspi.Role.MENU_ITEM])
+    # Qt 6.4 names an item with its shortcut after a tab; a toolkit that gives the shortcut
+    # apart leaves it out of the name, and then only the items' own texts are compared.
+    if not any("\t" in name for name in names):
+        items = "|".join(item.split("\t")[0] for item in items.split("|"))
     expect("the context menu's items", "|".join(names), items)
     return 0
 
