@@ -52,13 +52,21 @@ Modules& RegisteredModules() {
   return modules;
 }
 
+// Callers ask for the default choice with 0, and as often with the neutral language's user or
+// system default (MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT) and SUBLANG_SYS_DEFAULT): here the
+// user's and the system's default are both the environment's. A named language is one we keep
+// no table of but the English.
+bool IsDefaultChoice(DWORD languageId) {
+  return languageId == 0 || languageId == 0x0400 || languageId == 0x0800;
+}
+
 // The text in the user's language when one of the catalogs has it, in the ANSI code page as
 // every text a caller gets; nothing for the table's English. A translation that cannot be
 // had for want of memory gives the English too, and leaves the last error as it was: the
 // call still succeeds, and a text the user can read beats none. So the English path
 // allocates nothing, and an error about memory running out still finds its text.
 std::optional<std::string> TranslatedAnsi(const MessageEntry& entry, DWORD languageId) noexcept {
-  if (languageId != 0) return std::nullopt;
+  if (!IsDefaultChoice(languageId)) return std::nullopt;
   const DWORD lastError = GetLastError();
   try {
     const std::optional<std::string> translation = TranslatedMessage(entry.text);

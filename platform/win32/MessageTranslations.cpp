@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* kDomain = "moonpeek";
 
+// An installed program finds its catalogs in the prefix it runs from, wherever that was moved
+// to, and a build tree, which lays share/locale out beside the folders of its programs, finds
+// its own catalogs before any installed ones of another version. The folder configured at
+// build time comes next, for a program copied out of its prefix.
 std::vector<std::filesystem::path> CatalogFolders() {
   std::vector<std::filesystem::path> folders;
   std::error_code error;
@@ -61,6 +65,8 @@ std::optional<std::string> TranslatedMessage(std::string_view English) {
     // English texts are the tables' own, so a user who puts English before another language
     // reads them and not the other language's.
     if (language == "en") break;
+    // A name is a folder under share/locale, never a way out of it.
+    if (language.find('/') != std::string::npos || language == "..") continue;
     if (const MoCatalog* catalog = ProgramCatalogs().For(language)) {
       if (const std::string* translation = catalog->Find(English)) return *translation;
     }

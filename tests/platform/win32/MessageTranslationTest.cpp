@@ -189,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"ALanguageWithoutACatalogIsPassedOver", "it:de", 0, kGerman},
                     ChoiceCase{"NoCatalogForAnyIsEnglish", "it:nl", 0, kEnglish},
                     ChoiceCase{"EnglishFirstIsEnglish", "en_GB:de", 0, kEnglish},
-                    // Another language id than the default choice is one we have no catalog for.
+                    ChoiceCase{"TheNeutralLanguagesUserDefault", nullptr, 0x0400, kGerman},
+                    ChoiceCase{"TheNeutralLanguagesSystemDefault", nullptr, 0x0800, kGerman},
+                    // A language named by its id, German's here, is one we keep only the
+                    // English of.
                     ChoiceCase{"ALanguageIdOtherThanTheDefaultIsEnglish", nullptr, 0x0407,
                                kEnglish}),
     CaseName());
