@@ -5,6 +5,8 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -14,9 +16,12 @@
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTranslator>
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "platform/rtl/OSError.h"
@@ -24,6 +29,7 @@
 #include "platform/vcl/MemoWrap.h"
 #include "platform/vcl/Peers.h"
 #include "platform/win32/CodePage.h"
+#include "platform/win32/UserLanguages.h"
 
 namespace {
 
@@ -283,6 +289,28 @@ std::string toolkitProgramName;
 char* toolkitArgv[2] = {nullptr, nullptr};
 QApplication* toolkitApplication = nullptr;
 
+// The toolkit's own texts (the memo's context menu, a message box's buttons) in the user's
+// languages, from Qt's translations of itself, as the program's own texts are looked up: a
+// text one language lacks comes from the next, and English, the toolkit's own language, ends
+// the search, so that the box's button reads in the language of the box's text. The toolkit
+// searches the translator installed last first, so the most wanted language goes in last. A
+// language Qt has no translations for, or none installed at all, leaves those texts English.
+void InstallToolkitTranslations() {
+  std::vector<std::string> languages = UserLanguages();
+  languages.erase(std::find(languages.begin(), languages.end(), "en"), languages.end());
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  for (auto language = languages.rbegin(); language != languages.rend(); ++language) {
+    // By its exact name: given a name it lacks, QTranslator::load would try shorter ones,
+    // and each shorter one has its own place in the list.
+    const QString file = folder + QStringLiteral("/qtbase_") + QString::fromStdString(*language) +
+                         QStringLiteral(".qm");
+    auto translator = std::make_unique<QTranslator>();
+    if (!QFileInfo::exists(file) || !translator->load(file)) continue;
+    translator->setParent(toolkitApplication);
+    QCoreApplication::installTranslator(translator.release());
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<TButtonPeer> CreateButtonPeer(std::function<void()> OnClick) {
@@ -305,6 +333,7 @@ void InitializeToolkit(const std::string& ProgramName) {
   // does: a message box outliving the form must not keep the program alive, and one
   // closing must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
+  InstallToolkitTranslations();
 }
 
 bool ToolkitInitialized() { return toolkitApplication != nullptr; }

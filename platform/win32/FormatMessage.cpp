@@ -7,9 +7,11 @@
 #include <optional>
 #include <vector>
 
+#include "platform/win32/CodePage.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/MessageTable.h"
+#include "platform/win32/MessageTranslations.h"
 
 namespace {
 
@@ -50,14 +52,50 @@ Modules& RegisteredModules() {
   return modules;
 }
 
+// Callers ask for the default choice with 0, and as often with the neutral language's user or
+// system default (MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT) and SUBLANG_SYS_DEFAULT): here the
+// user's and the system's default are both the environment's. A named language is one we keep
+// no table of but the English.
+bool IsDefaultChoice(DWORD languageId) {
+  return languageId == 0 || languageId == 0x0400 || languageId == 0x0800;
+}
+
+// The text in the user's language when one of the catalogs has it, in the ANSI code page as
+// every text a caller gets; nothing for the table's English. A translation that cannot be
+// had for want of memory gives the English too, and leaves the last error as it was: the
+// call still succeeds, and a text the user can read beats none. So the English path
+// allocates nothing, and an error about memory running out still finds its text.
+std::optional<std::string> TranslatedAnsi(const MessageEntry& entry, DWORD languageId) noexcept {
+  if (!IsDefaultChoice(languageId)) return std::nullopt;
+  const DWORD lastError = GetLastError();
+  try {
+    const std::optional<std::string> translation = TranslatedMessage(entry.text);
+    if (!translation) return std::nullopt;
+    const auto length = static_cast<int>(translation->size());
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, translation->data(), length, nullptr, 0);
+    if (needed > 0) {
+      std::u16string wide(static_cast<std::size_t>(needed), u'\0');
+      std::string ansi;
+      if (MultiByteToWideChar(CP_UTF8, 0, translation->data(), length, wide.data(), needed) ==
+              needed &&
+          WideToAnsi(wide, ansi)) {
+        return ansi;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  SetLastError(lastError);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::span<const MessageEntry> SystemMessages() { return kSystemMessages; }
 
 void RegisterMessageModule(std::span<const MessageEntry> Table) { RegisteredModules().Add(Table); }
 
-DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId,
-                     DWORD /*dwLanguageId*/, char* lpBuffer, DWORD nSize, void* /*Arguments*/) {
+DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId, DWORD dwLanguageId,
+                     char* lpBuffer, DWORD nSize, void* /*Arguments*/) {
   constexpr DWORD kSupported = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
   if ((dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || (dwFlags & ~kSupported) != 0 ||
       lpBuffer == nullptr || nSize == 0) {
@@ -70,9 +108,11 @@ DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId,
     SetLastError(ERROR_MR_MID_NOT_FOUND);
     return 0;
   }
+  const std::optional<std::string> translated = TranslatedAnsi(*entry, dwLanguageId);
+  const std::string_view text = translated ? std::string_view(*translated) : entry->text;
   // The platform's texts end with CR LF; the tables leave it to here.
   DWORD length = 0;
-  for (std::string_view part : {entry->text, std::string_view("\r\n")}) {
+  for (std::string_view part : {text, std::string_view("\r\n")}) {
     const auto n = static_cast<DWORD>(std::min<std::size_t>(part.size(), nSize - 1 - length));
     std::memcpy(lpBuffer + length, part.data(), n);
     length += n;

@@ -8,6 +8,12 @@
 inline constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
 inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 
+// With dwLanguageId 0, "the default choice of language", the text is in the first of the
+// user's languages (UserLanguages.h) the program has a catalog of, converted to the ANSI code
+// page ('?' for what it cannot hold), and in English otherwise. 0x0400 and 0x0800, the neutral
+// language's user and system default, are the same choice; any other language id gives the
+// English.
+//
 // Only FORMAT_MESSAGE_FROM_SYSTEM is supported, with or without IGNORE_INSERTS (no text of
 // ours has inserts); lpSource and Arguments are unused. The text, ended by CR LF as the
 // platform's are, is cut to nSize - 1 bytes and NUL-terminated. Returns the number of bytes

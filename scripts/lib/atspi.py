@@ -6,7 +6,12 @@
                                     writes "ready" to file descriptor 3 once it does
     atspi.py wait-registry          waits until at-spi2-registryd is on the bus
     atspi.py fetch PID EXCERPT      checks the window, presses Button1, reads Memo1 back
-    atspi.py failure PID TITLE TEXT presses Button1, reads the error box, closes it
+    atspi.py failure PID TITLE TEXT [BUTTON]
+                                    presses Button1, reads the error box, closes it with
+                                    its button, "OK" unless named
+    atspi.py menu PID ITEMS -- COMMAND...
+                                    runs COMMAND, a user's hands opening a context menu, and
+                                    checks the names of the menu's items, ITEMS joined by "|"
 
 The bus is DBUS_SESSION_BUS_ADDRESS, private to the test, and also serves as the
 accessibility bus: `serve-bus` owns org.a11y.Bus there and hands out its own address, as
@@ -17,6 +22,7 @@ find the program by its PID among the applications the registry knows.
 
 import os
 import signal
+import subprocess
 import sys
 import time
 import warnings
@@ -223,7 +229,7 @@ def fetch(pid, excerpt):
     return 0
 
 
-def failure(pid, title, text):
+def failure(pid, title, text, button_name="OK"):
     app = application(pid)
     window = form(app)
     press(find_in(window, 'the push button "Button1"', Atspi.Role.PUSH_BUTTON, "Button1"))
@@ -236,11 +242,60 @@ def failure(pid, title, text):
     expect("the error box's text", label.get_name(), text)
     if "Text" in label.get_interfaces():
         expect("the error box's text through the Text interface", text_of(label), text)
-    ok = wait_for('the error box\'s button "OK"', lambda: find(box, Atspi.Role.PUSH_BUTTON, "OK"))
-    press(ok)
+    button = find_in(box, f'the error box\'s button "{button_name}"', Atspi.Role.PUSH_BUTTON,
+                     button_name)
+    press(button)
     wait_for("the error box to close", lambda: find(app, Atspi.Role.ALERT) is None)
     print("the error box closed; the window stays")
     form(app)
+    return 0
+
+
+def menu(pid, items, open_menu):
+    """Opens a context menu with open_menu and checks its items' names, separators left out.
+
+    A popup menu is no child of the application in the toolkit's tree: a screen reader learns
+    of it from the event of its showing, and so does this. The toolkit sends an event only
+    once it knows someone listens, which it learns a moment after the listener is
+    registered: so open_menu runs again while no menu has shown. It must close a menu left
+    open first (Escape), or its click would land on that menu.
+    """
+    app = application(pid)
+    form(app)
+    shown = []
+
+    def showing(event):
+        if event.detail1 == 1 and role(event.source) in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU):
+            shown.append(event.source)
+
+    listener = Atspi.EventListener.new(showing)
+    listener.register("object:state-changed:showing")
+    context = GLib.MainContext.default()
+
+    def delivered():
+        while context.iteration(False):
+            pass
+        return shown[-1] if shown else None
+
+    try:
+        for attempt in range(3):
+            subprocess.run(open_menu, check=True)
+            try:
+                popup = wait_for("a context menu to show", delivered, seconds=5)
+                break
+            except Failure:
+                if attempt == 2:
+                    raise
+    finally:
+        listener.deregister("object:state-changed:showing")
+    names = wait_for("the menu's items",
+                     lambda: [c.get_name() for c in children(popup)
+                              if role(c) == Atspi.Role.MENU_ITEM])
+    # Qt 6.4 names an item with its shortcut after a tab; a toolkit that gives the shortcut
+    # apart leaves it out of the name, and then only the items' own texts are compared.
+    if not any("\t" in name for name in names):
+        items = "|".join(item.split("\t")[0] for item in items.split("|"))
+    expect("the context menu's items", "|".join(names), items)
     return 0
 
 
@@ -252,8 +307,10 @@ def main(argv):
             return wait_registry()
         if argv[1:2] == ["fetch"] and len(argv) == 4:
             return fetch(int(argv[2]), argv[3])
-        if argv[1:2] == ["failure"] and len(argv) == 5:
-            return failure(int(argv[2]), argv[3], argv[4])
+        if argv[1:2] == ["failure"] and len(argv) in (5, 6):
+            return failure(int(argv[2]), *argv[3:])
+        if argv[1:2] == ["menu"] and len(argv) > 5 and argv[4] == "--":
+            return menu(int(argv[2]), argv[3], argv[5:])
     except Failure as e:
         print(f"FAIL: {e}", file=sys.stderr)
         return 1

@@ -47,6 +47,10 @@ class ApplicationEnvironment : public testing::Environment {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The tests read the toolkit's own texts (a box's "OK") as it writes them, in English,
+  // whatever languages the one who runs them reads: the toolkit's translations are chosen
+  // once, when the application object is made.
+  setenv("LANGUAGE", "en", 1);
   testing::InitGoogleTest(&argc, argv);
   testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
   return RUN_ALL_TESTS();

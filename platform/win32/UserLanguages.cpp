@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+#include "platform/win32/UserLanguages.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+std::string_view Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string MessagesLocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    if (std::string_view value = Variable(variable); !value.empty()) return std::string(value);
+  }
+  return "";
+}
+
+bool IsCLocale(std::string_view name) {
+  return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
+}
+
+// A locale setlocale(LC_ALL, "") could not open leaves the process in the C locale, and
+// gettext then translates nothing.
+bool Installed(const std::string& name) {
+  locale_t locale = newlocale(LC_MESSAGES_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return false;
+  freelocale(locale);
+  return true;
+}
+
+void AddOnce(std::vector<std::string>& languages, std::string language) {
+  if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
+    languages.push_back(std::move(language));
+  }
+}
+
+// language[_territory][.codeset][@modifier]: the codeset is the catalogs' business, not the
+// language's, so it goes; then, as gettext tries them, with the modifier before without it,
+// and the territory before without it.
+void AddWithFallbacks(std::vector<std::string>& languages, std::string_view entry) {
+  std::string_view modifier;
+  if (const auto at = entry.find('@'); at != std::string_view::npos) {
+    modifier = entry.substr(at);
+    entry = entry.substr(0, at);
+  }
+  entry = entry.substr(0, entry.find('.'));
+  std::string_view territory;
+  if (const auto underscore = entry.find('_'); underscore != std::string_view::npos) {
+    territory = entry.substr(underscore);
+    entry = entry.substr(0, underscore);
+  }
+  if (entry.empty()) return;
+  const std::string language(entry);
+  if (!modifier.empty()) {
+    if (!territory.empty())
+      AddOnce(languages, language + std::string(territory) + std::string(modifier));
+    AddOnce(languages, language + std::string(modifier));
+  }
+  if (!territory.empty()) AddOnce(languages, language + std::string(territory));
+  AddOnce(languages, language);
+}
+
+}  // namespace
+
+std::vector<std::string> UserLanguages() {
+  std::vector<std::string> languages;
+  const std::string locale = MessagesLocaleName();
+  if (IsCLocale(locale) || !Installed(locale)) return languages;
+  std::string_view list = Variable("LANGUAGE");
+  if (list.empty()) list = locale;
+  while (!list.empty()) {
+    const auto colon = list.find(':');
+    const std::string_view entry = list.substr(0, colon);
+    list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
+    if (entry == "C" || entry == "POSIX") break;
+    AddWithFallbacks(languages, entry);
+  }
+  return languages;
+}

@@ -1,0 +1,236 @@
+// SPDX-License-Identifier: MIT
+// The system's message texts in the user's language, from the catalogs built in this tree,
+// through FormatMessageA and through the errors the program raises.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/OSError.h"
+#include "platform/win32/ErrorCodes.h"
+#include "platform/win32/FormatMessage.h"
+#include "platform/win32/LastError.h"
+#include "platform/win32/MessageTable.h"
+#include "platform/win32/MoCatalog.h"
+#include "platform/wininet/InternetErrors.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/EnvScope.h"
+#include "tests/support/MadeLocale.h"
+
+namespace {
+
+constexpr DWORD kSystem = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+
+std::string Format(DWORD code, DWORD languageId = 0) {
+  std::string buffer(256, 'x');
+  buffer.resize(FormatMessageA(kSystem, nullptr, code, languageId, buffer.data(), 256, nullptr));
+  return buffer;
+}
+
+std::string RaisedMessage(DWORD code) {
+  try {
+    RaiseLastOSError(code);
+  } catch (const EOSError& e) {
+    return e.Message();
+  }
+  return "nothing raised";
+}
+
+std::vector<std::span<const MessageEntry>> BothTables() {
+  wininet::RegisterInternetMessages();
+  return {SystemMessages(), wininet::InternetMessages()};
+}
+
+// The tests set the languages themselves, whatever the test command's environment says.
+class Languages {
+ public:
+  Languages(const char* locale, const char* language)
+      : lcAll_("LC_ALL", locale), language_("LANGUAGE", language) {}
+
+ private:
+  EnvScope lcAll_;
+  EnvScope lcMessages_{"LC_MESSAGES", nullptr};
+  EnvScope lang_{"LANG", nullptr};
+  EnvScope language_;
+};
+
+// Every text of both tables, in every language po/LINGUAS lists: a row added to a table
+// without its translations fails here. Each fits the buffer SysErrorMessage gives, with the
+// CR LF, and ends as a sentence of its language does.
+TEST(MessageCatalogs, EveryTableTextIsTranslatedInEveryLanguage) {
+  for (const char* language : {MOONPEEK_LANGUAGES}) {
+    const std::string path =
+        std::string(MOONPEEK_BUILD_LOCALEDIR) + "/" + language + "/LC_MESSAGES/moonpeek.mo";
+    const std::optional<MoCatalog> catalog = MoCatalog::Read(path);
+    ASSERT_TRUE(catalog) << path;
+    for (const auto& table : BothTables()) {
+      for (const MessageEntry& entry : table) {
+        const std::string* text = catalog->Find(entry.text);
+        if (text == nullptr) {
+          ADD_FAILURE() << language << " has no text for " << entry.name;
+          continue;
+        }
+        EXPECT_LT(text->size() + 2, 256u) << language << " " << entry.name;
+        EXPECT_TRUE(text->ends_with(".") || text->ends_with("\u3002"))
+            << language << " " << entry.name << ": " << *text;
+      }
+    }
+  }
+}
+
+struct LocaleCase {
+  const char* name;
+  const char* source;  // localedef's -i and -f
+  const char* charmap;
+  const char* locale;  // what LC_ALL names
+  DWORD code;
+  std::string text;  // in the locale's character set, without the CR LF
+  friend void PrintTo(const LocaleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class InTheUsersLocale : public testing::TestWithParam<LocaleCase> {};
+
+// The error box's two lines: the program's own first line as ever, the system's text in the
+// user's language and code page after it.
+TEST_P(InTheUsersLocale, TheSystemTextIsTranslated) {
+  const LocaleCase& c = GetParam();
+  const MadeLocale made(c.source, c.charmap, c.locale);
+  if (!made.LocaledefFound()) GTEST_SKIP() << made.Why();
+  ASSERT_TRUE(made.Made()) << made.Why();
+  Languages languages(c.locale, nullptr);
+  BothTables();
+  EXPECT_EQ(Format(c.code), c.text + "\r\n");
+  std::string shown = c.text;
+  if (shown.ends_with(".")) shown.pop_back();
+  EXPECT_EQ(RaisedMessage(c.code),
+            "System Error.  Code: " + std::to_string(c.code) + ".\r\n" + shown);
+}
+
+// The expected bytes of the non-UTF-8 rows are Python's encodings of the catalogs' texts, an
+// oracle apart from the iconv the program converts with.
+INSTANTIATE_TEST_SUITE_P(
+    MessageTranslation, InTheUsersLocale,
+    testing::Values(
+        LocaleCase{"German", "de_DE", "UTF-8", "de_DE.UTF-8", ERROR_INTERNET_CANNOT_CONNECT,
+                   "Es konnte keine Verbindung zum Server hergestellt werden."},
+        LocaleCase{"French", "fr_FR", "UTF-8", "fr_FR.UTF-8", ERROR_INTERNET_CANNOT_CONNECT,
+                   "Impossible d'établir une connexion avec le serveur."},
+        LocaleCase{"Spanish", "es_ES", "UTF-8", "es_ES.UTF-8", ERROR_INTERNET_CANNOT_CONNECT,
+                   "No se pudo establecer una conexión con el servidor."},
+        LocaleCase{"BrazilianPortuguese", "pt_BR", "UTF-8", "pt_BR.UTF-8",
+                   ERROR_INTERNET_CANNOT_CONNECT,
+                   "Não foi possível estabelecer uma conexão com o servidor."},
+        LocaleCase{"Russian", "ru_RU", "UTF-8", "ru_RU.UTF-8", ERROR_INTERNET_CANNOT_CONNECT,
+                   "Не удалось установить соединение с сервером."},
+        LocaleCase{"Japanese", "ja_JP", "UTF-8", "ja_JP.UTF-8", ERROR_INTERNET_CANNOT_CONNECT,
+                   "サーバーに接続できませんでした。"},
+        LocaleCase{"SimplifiedChinese", "zh_CN", "UTF-8", "zh_CN.UTF-8",
+                   ERROR_INTERNET_CANNOT_CONNECT, "无法与服务器建立连接。"},
+        LocaleCase{"BaseServicesTableToo", "de_DE", "UTF-8", "de_DE.UTF-8", ERROR_INVALID_HANDLE,
+                   "Das Handle ist ungültig."},
+        LocaleCase{"GermanInLatin1", "de_DE", "ISO-8859-1", "de_DE.ISO-8859-1",
+                   ERROR_INTERNET_CONNECTION_RESET,
+                   "Die Verbindung zum Server wurde zur\xfc"
+                   "ckgesetzt."},
+        LocaleCase{"FrenchInLatin1", "fr_FR", "ISO-8859-1", "fr_FR.ISO-8859-1",
+                   ERROR_INTERNET_CONNECTION_RESET,
+                   "La connexion avec le serveur a \xe9t\xe9 r\xe9initialis\xe9"
+                   "e."},
+        LocaleCase{
+            "JapaneseInEucJp", "ja_JP", "EUC-JP", "ja_JP.EUC-JP", ERROR_INTERNET_CANNOT_CONNECT,
+            "\xa5\xb5\xa1\xbc\xa5\xd0\xa1\xbc\xa4\xcb\xc0\xdc\xc2\xb3\xa4\xc7\xa4\xad\xa4\xde"
+            "\xa4\xbb\xa4\xf3\xa4\xc7\xa4\xb7\xa4\xbf\xa1\xa3"},
+        LocaleCase{
+            "ChineseInGb2312", "zh_CN", "GB2312", "zh_CN.GB2312", ERROR_INTERNET_CONNECTION_RESET,
+            "\xd3\xeb\xb7\xfe\xce\xf1\xc6\xf7\xb5\xc4\xc1\xac\xbd\xd3\xd2\xd1\xb1\xbb\xd6\xd8"
+            "\xd6\xc3\xa1\xa3"},
+        // Latin-1 has no Cyrillic: each letter is one '?', the rest stays.
+        LocaleCase{"RussianInLatin1IsQuestionMarks", "ru_RU", "ISO-8859-1", "ru_RU.ISO-8859-1",
+                   ERROR_INTERNET_CONNECTION_RESET, "?????????? ? ???????? ???? ????????."}),
+    CaseName());
+
+struct ChoiceCase {
+  const char* name;
+  const char* language;  // LANGUAGE, nullptr: unset
+  DWORD languageId;
+  const char* text;  // for ERROR_INTERNET_CANNOT_CONNECT
+  friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+constexpr const char* kEnglish = "A connection with the server could not be made.";
+constexpr const char* kGerman = "Es konnte keine Verbindung zum Server hergestellt werden.";
+constexpr const char* kFrench = "Impossible d'établir une connexion avec le serveur.";
+
+// Which language, for a user in a German UTF-8 locale.
+class LanguageChoice : public testing::TestWithParam<ChoiceCase> {
+ protected:
+  static void SetUpTestSuite() {
+    german_ = std::make_unique<MadeLocale>("de_DE", "UTF-8", "de_AT.UTF-8");
+  }
+  static void TearDownTestSuite() { german_.reset(); }
+  static inline std::unique_ptr<MadeLocale> german_;
+};
+
+TEST_P(LanguageChoice, FollowsTheUsersLanguages) {
+  if (!german_->LocaledefFound()) GTEST_SKIP() << german_->Why();
+  ASSERT_TRUE(german_->Made()) << german_->Why();
+  Languages languages("de_AT.UTF-8", GetParam().language);
+  BothTables();
+  EXPECT_EQ(Format(ERROR_INTERNET_CANNOT_CONNECT, GetParam().languageId),
+            std::string(GetParam().text) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageTranslation, LanguageChoice,
+    testing::Values(ChoiceCase{"TheLocalesLanguageWithoutItsTerritory", nullptr, 0, kGerman},
+                    ChoiceCase{"TheFirstOfLanguageThatHasACatalog", "fr:de", 0, kFrench},
+                    ChoiceCase{"ALanguageWithoutACatalogIsPassedOver", "it:de", 0, kGerman},
+                    ChoiceCase{"NoCatalogForAnyIsEnglish", "it:nl", 0, kEnglish},
+                    ChoiceCase{"EnglishFirstIsEnglish", "en_GB:de", 0, kEnglish},
+                    ChoiceCase{"TheNeutralLanguagesUserDefault", nullptr, 0x0400, kGerman},
+                    ChoiceCase{"TheNeutralLanguagesSystemDefault", nullptr, 0x0800, kGerman},
+                    // A language named by its id, German's here, is one we keep only the
+                    // English of.
+                    ChoiceCase{"ALanguageIdOtherThanTheDefaultIsEnglish", nullptr, 0x0407,
+                               kEnglish}),
+    CaseName());
+
+struct EnglishCase {
+  const char* name;
+  const char* source;  // nullptr: a locale glibc has built in
+  const char* locale;
+  const char* language;
+  friend void PrintTo(const EnglishCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AsBefore : public testing::TestWithParam<EnglishCase> {};
+
+// Every text of both tables, byte for byte what the tables hold.
+TEST_P(AsBefore, EveryTextIsTheTablesEnglish) {
+  const EnglishCase& c = GetParam();
+  std::unique_ptr<MadeLocale> made;
+  if (c.source != nullptr) {
+    made = std::make_unique<MadeLocale>(c.source, "UTF-8", c.locale);
+    if (!made->LocaledefFound()) GTEST_SKIP() << made->Why();
+    ASSERT_TRUE(made->Made()) << made->Why();
+  }
+  Languages languages(c.locale, c.language);
+  for (const auto& table : BothTables()) {
+    for (const MessageEntry& entry : table) {
+      EXPECT_EQ(Format(entry.code), std::string(entry.text) + "\r\n") << entry.name;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageTranslation, AsBefore,
+    testing::Values(EnglishCase{"CLocale", nullptr, "C", nullptr},
+                    EnglishCase{"CLocaleIgnoresLanguage", nullptr, "C", "de"},
+                    EnglishCase{"CUtf8IgnoresLanguage", nullptr, "C.UTF-8", "fr:de"},
+                    EnglishCase{"English", "en_US", "en_US.UTF-8", nullptr},
+                    EnglishCase{"ALocaleNotInstalledIsC", nullptr, "de_NOWHERE.UTF-8", "de"}),
+    CaseName());
+
+}  // namespace
