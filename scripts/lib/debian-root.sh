@@ -75,7 +75,8 @@ apt_sources() {
     echo "no '$host main' or '$host-security main' source in /etc/apt/sources.list.d/*.sources" >&2
     return 1
   fi
-  echo "deb $main $1 $1-updates main"
+  echo "deb $main $1 main"
+  echo "deb $main $1-updates main"
   echo "deb $security $1-security main"
 }
 
