@@ -132,15 +132,16 @@ duration() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 
 # step NAME LIMIT_SECONDS COMMAND...: runs COMMAND with a time limit, then prints how long it
 # took; past the limit it is ended and the line names the step. COMMAND's status is returned.
+# The lines start with STEP_LABEL, the script's name unless set.
 step() {
-  local name=$1 limit=$2 begun=$SECONDS status=0
+  local name=$1 limit=$2 begun=$SECONDS status=0 label=${STEP_LABEL:-$(basename "$0")}
   shift 2
-  echo "$(basename "$0"): $name (limit $(duration "$limit"))"
+  echo "$label: $name (limit $(duration "$limit"))"
   timeout --kill-after=30 "$limit" "$@" || status=$?
   if ((status == 124 || status == 137)); then
-    echo "$(basename "$0"): TIMEOUT: '$name' ran out of its $(duration "$limit")" >&2
+    echo "$label: TIMEOUT: '$name' ran out of its $(duration "$limit")" >&2
   fi
-  echo "$(basename "$0"):   $name: $(duration $((SECONDS - begun)))$( ((status == 0)) || echo ", exit code $status")"
+  echo "$label:   $name: $(duration $((SECONDS - begun)))$( ((status == 0)) || echo ", exit code $status")"
   return "$status"
 }
 
