@@ -29,38 +29,12 @@ suite_label() {
   esac
 }
 
-# archive_uri SUITE: the first URI this machine's deb822 apt sources give for SUITE's main
-# component (its own release, or its release's -security, which Debian serves from another
-# archive).
+# archive_uri SUITE: the URI this machine's apt sources give for SUITE's main component (its
+# own release, or its release's -security, which Debian serves from another archive), as apt
+# itself reads them, from one-line and deb822 files alike.
 archive_uri() {
-  local file
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [[ -f "$file" ]] || continue
-    awk -v suite="$1" '
-      function has(list, word,   n, parts, k) {
-        n = split(list, parts, /[ \t]+/)
-        for (k = 1; k <= n; k++) if (parts[k] == word) return 1
-        return 0
-      }
-      function flush() {
-        if (has(f["types"], "deb") && has(f["suites"], suite) && has(f["components"], "main") &&
-            tolower(f["enabled"]) != "no") {
-          split(f["uris"], uris, /[ \t]+/)
-          print uris[1]
-          found = 1
-        }
-        delete f
-      }
-      /^[ \t]*#/ { next }
-      /^[ \t]*$/ { flush(); if (found) exit; next }
-      /^[A-Za-z-]+:/ {
-        name = tolower(substr($0, 1, index($0, ":") - 1))
-        value = substr($0, index($0, ":") + 1)
-        gsub(/^[ \t]+|[ \t]+$/, "", value)
-        f[name] = value
-      }
-      END { if (!found) flush() }' "$file"
-  done | head -1
+  apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
+    'Created-By: Packages' | awk -v suite="$1" '$2 == suite && $3 == "main" { print $1; exit }'
 }
 
 # apt_sources SUITE: SUITE's one-line sources as a Debian machine of that release has them:
@@ -72,7 +46,7 @@ apt_sources() {
   main=$(archive_uri "$host")
   security=$(archive_uri "$host-security")
   if [[ -z "$main" || -z "$security" ]]; then
-    echo "no '$host main' or '$host-security main' source in /etc/apt/sources.list.d/*.sources" >&2
+    echo "no '$host main' or '$host-security main' source in this machine's apt sources" >&2
     return 1
   fi
   echo "deb $main $1 main"
