@@ -115,7 +115,10 @@ step() {
   if ((status == 124 || status == 137)); then
     echo "$label: TIMEOUT: '$name' ran out of its $(duration "$limit")" >&2
   fi
-  echo "$label:   $name: $(duration $((SECONDS - begun)))$( ((status == 0)) || echo ", exit code $status")"
+  local took
+  took=$(duration $((SECONDS - begun)))
+  ((status == 0)) || took+=", exit code $status"
+  echo "$label:   $name: $took"
   return "$status"
 }
 
