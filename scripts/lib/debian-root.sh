@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
-# Shell helpers for the scripts that try moonpeek in a fresh Debian root (test-package,
-# test-release, build-in-chroot): which release this machine runs, the mirror its apt sources
-# name, commands run as the user who called sudo, a root made with debootstrap, commands run
-# inside it, and its removal. Needs root.
+# Shell helpers for the scripts that try moonpeek in a fresh Debian root (build-in-chroot,
+# test-package, test-release): which release is meant, the archive as this machine's apt
+# sources name it, commands run as the user who called sudo, a step bounded in time, and the
+# buildd root of a release made once as a tarball with mmdebstrap and reused. Every root is
+# entered through a tool that makes its own user and mount namespaces (mmdebstrap, sbuild's
+# and autopkgtest's unshare modes), so its mounts and processes end with it.
 
 # machine_suite: the code name of this machine's Debian release (bookworm, trixie).
 machine_suite() {
@@ -27,139 +29,132 @@ suite_label() {
   esac
 }
 
-# debian_mirror: the first URI that this machine's apt sources give for the main component of
-# its own release, from one-line files (sources.list, *.list) and deb822 files (*.sources)
-# alike. The same archive serves the other releases, so a root of another suite is made from it
-# too.
-debian_mirror() {
-  local suite one_line=() deb822=() f
-  suite=$(machine_suite)
-  [[ -f /etc/apt/sources.list ]] && one_line+=(/etc/apt/sources.list)
-  for f in /etc/apt/sources.list.d/*.list; do [[ -f "$f" ]] && one_line+=("$f"); done
-  for f in /etc/apt/sources.list.d/*.sources; do [[ -f "$f" ]] && deb822+=("$f"); done
-  if ((${#one_line[@]} > 0)); then
-    # deb [option=value ...] URI SUITE COMPONENT...
-    awk -v suite="$suite" '
-      { sub(/#.*/, "") }
-      $1 != "deb" { next }
-      {
-        i = 2
-        if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
-        if ($(i + 1) != suite) next
-        for (c = i + 2; c <= NF; c++) if ($c == "main") { print $i; exit }
-      }' "${one_line[@]}"
-  fi
-  local file
-  for file in "${deb822[@]}"; do
-    # Stanzas of "Field: value" lines, separated by blank lines.
-    awk -v suite="$suite" '
-      function has(list, word,   n, parts, k) {
-        n = split(list, parts, /[ \t]+/)
-        for (k = 1; k <= n; k++) if (parts[k] == word) return 1
-        return 0
-      }
-      function flush() {
-        if (has(f["types"], "deb") && has(f["suites"], suite) && has(f["components"], "main") &&
-            tolower(f["enabled"]) != "no") {
-          split(f["uris"], uris, /[ \t]+/)
-          print uris[1]
-          found = 1
-        }
-        delete f
-      }
-      /^[ \t]*#/ { next }
-      /^[ \t]*$/ { flush(); if (found) exit; next }
-      /^[A-Za-z-]+:/ {
-        name = tolower(substr($0, 1, index($0, ":") - 1))
-        value = substr($0, index($0, ":") + 1)
-        gsub(/^[ \t]+|[ \t]+$/, "", value)
-        f[name] = value
-      }
-      END { if (!found) flush() }' "$file"
-  done
+# archive_uri SUITE: the URI this machine's apt sources give for SUITE's main component (its
+# own release, or its release's -security, which Debian serves from another archive), as apt
+# itself reads them, from one-line and deb822 files alike.
+archive_uri() {
+  apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' \
+    'Created-By: Packages' | awk -v suite="$1" '$2 == suite && $3 == "main" { print $1; exit }'
 }
 
-# as_caller COMMAND...: runs COMMAND as the user who called sudo, or as root when root
-# called us, so builds in the checkout belong to the checkout's user.
-as_caller() {
-  if [[ -n "${SUDO_USER:-}" && "$SUDO_USER" != root ]]; then
-    runuser -u "$SUDO_USER" -- env "HOME=$(getent passwd "$SUDO_USER" | cut -d: -f6)" "$@"
-  else
-    "$@"
-  fi
-}
-
-ROOT_DIR=""
-
-# make_root SUITE LOG [VARIANT]: a root of SUITE in a new temporary folder, of debootstrap's
-# VARIANT (minbase unless named; buildd adds build-essential); sets ROOT_DIR.
-make_root() {
-  local suite=$1 log=$2 variant=${3:-minbase} mirror
-  mirror=$(debian_mirror | head -1)
-  if [[ -z "$mirror" ]]; then
-    echo "no '$(machine_suite) main' source in /etc/apt/sources.list or sources.list.d" >&2
+# apt_sources SUITE: SUITE's one-line sources as a Debian machine of that release has them:
+# the release and its -updates from the archive this machine's own release comes from, its
+# -security from the archive this machine's -security comes from.
+apt_sources() {
+  local host main security
+  host=$(machine_suite)
+  main=$(archive_uri "$host")
+  security=$(archive_uri "$host-security")
+  if [[ -z "$main" || -z "$security" ]]; then
+    echo "no '$host main' or '$host-security main' source in this machine's apt sources" >&2
     return 1
   fi
-  ROOT_DIR=$(mktemp -d "${TMPDIR:-/tmp}/moonpeek-root.XXXXXX")
-  # It is the root folder of a system with users: theirs to enter, as / is.
-  chmod 0755 "$ROOT_DIR"
-  echo "$(basename "$0"): making a $variant $(suite_label "$suite") root in $ROOT_DIR from $mirror (a few minutes)"
-  if ! debootstrap --variant="$variant" "$suite" "$ROOT_DIR" "$mirror" >"$log" 2>&1; then
-    tail -20 "$log" >&2
-    echo "debootstrap failed" >&2
+  echo "deb $main $1 main"
+  echo "deb $main $1-updates main"
+  echo "deb $security $1-security main"
+}
+
+# AS_CALLER: the words that run a command as the user who called sudo (none when no one did,
+# or the script is not root), so that what it writes in the checkout is the checkout's user's;
+# as_caller COMMAND... runs it so. step takes "${AS_CALLER[@]}" in front of its command.
+AS_CALLER=()
+if [[ -n "${SUDO_USER:-}" && "$SUDO_USER" != root && $EUID == 0 ]]; then
+  AS_CALLER=(runuser -u "$SUDO_USER" -- env "HOME=$(getent passwd "$SUDO_USER" | cut -d: -f6)")
+  [[ -z "${TMPDIR:-}" ]] || AS_CALLER+=("TMPDIR=$TMPDIR")
+  [[ -z "${MOONPEEK_ROOTS:-}" ]] || AS_CALLER+=("MOONPEEK_ROOTS=$MOONPEEK_ROOTS")
+fi
+as_caller() { "${AS_CALLER[@]}" "$@"; }
+
+# IN_OWN_ROOT: the words in front of mmdebstrap when a hook of ours runs in its root. As an
+# ordinary user it gives the root namespaces of its own, a process-id one among them, so
+# nothing a hook leaves running outlives it; as root it makes only a mount namespace, and a
+# process-id namespace of unshare's, with its own /proc, is added.
+IN_OWN_ROOT=("${AS_CALLER[@]}")
+if ((EUID == 0 && ${#AS_CALLER[@]} == 0)); then
+  IN_OWN_ROOT=(unshare --pid --fork --kill-child --mount-proc)
+fi
+
+# caller_name: the user as_caller runs commands as.
+caller_name() {
+  if ((${#AS_CALLER[@]} > 0)); then echo "$SUDO_USER"; else id -un; fi
+}
+
+# ensure_subids: the caller's range of subordinate user and group ids, which user namespaces
+# map a root's users onto (sbuild's and autopkgtest's unshare modes need one); added, as
+# Debian's useradd does for a new user, above every range already given, when it is missing.
+ensure_subids() {
+  local user file missing=0 top
+  user=$(caller_name)
+  for file in /etc/subuid /etc/subgid; do
+    grep -q "^$user:" "$file" 2>/dev/null || missing=1
+  done
+  ((missing)) || return 0
+  if ((EUID != 0)); then
+    echo "$user has no range in /etc/subuid and /etc/subgid; as root:" \
+      "usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $user" >&2
     return 1
   fi
+  top=$(cat /etc/subuid /etc/subgid 2>/dev/null | awk -F: '$2 + $3 > top { top = $2 + $3 }
+                                                        END { print top + 0 }')
+  ((top >= 100000)) || top=100000
+  usermod --add-subuids "$top-$((top + 65535))" --add-subgids "$top-$((top + 65535))" "$user"
+  echo "$(basename "$0"): gave $user the subordinate ids $top-$((top + 65535)) for user namespaces"
 }
 
-# mount_root_filesystems: /proc, /sys and /dev in the root, for programs that need
-# them (sudo, compilers' sanitizers, a display server).
-mount_root_filesystems() {
-  mount -t proc proc "$ROOT_DIR/proc"
-  mount -t sysfs sysfs "$ROOT_DIR/sys"
-  # The machine's own /dev, its mounts made slaves so that unmounting them here never
-  # unmounts them on the machine.
-  mount --rbind /dev "$ROOT_DIR/dev"
-  mount --make-rslave "$ROOT_DIR/dev"
+# duration SECONDS: "1 min 05 s".
+duration() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+
+# step NAME LIMIT_SECONDS COMMAND...: runs COMMAND with a time limit, then prints how long it
+# took; past the limit it is ended and the line names the step. COMMAND's status is returned.
+# The lines start with STEP_LABEL, the script's name unless set.
+step() {
+  local name=$1 limit=$2 begun=$SECONDS status=0 label=${STEP_LABEL:-$(basename "$0")}
+  shift 2
+  echo "$label: $name (limit $(duration "$limit"))"
+  timeout --kill-after=30 "$limit" "$@" || status=$?
+  if ((status == 124 || status == 137)); then
+    echo "$label: TIMEOUT: '$name' ran out of its $(duration "$limit")" >&2
+  fi
+  local took
+  took=$(duration $((SECONDS - begun)))
+  ((status == 0)) || took+=", exit code $status"
+  echo "$label:   $name: $took"
+  return "$status"
 }
 
-# in_root COMMAND...: runs COMMAND as root inside the root, with a bare environment.
-in_root() {
-  chroot "$ROOT_DIR" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"
-}
+# TO_LOG: the words in front of LOG COMMAND... that run COMMAND with its output in LOG and no
+# input, for step, whose own lines stay on the terminal.
+TO_LOG=(sh -c 'exec "$@" >"$0" 2>&1 </dev/null')
 
-# stop_root_processes: ends what is still running inside the root (each found by its PID
-# through /proc/PID/root), so that nothing holds its mounts.
-stop_root_processes() {
-  [[ -n "$ROOT_DIR" && -d "$ROOT_DIR" ]] || return 0
-  local link pid found=()
-  for link in /proc/[0-9]*/root; do
-    pid=${link#/proc/}
-    pid=${pid%/root}
-    [[ "$(readlink "$link" 2>/dev/null)" == "$ROOT_DIR" ]] && found+=("$pid")
-  done
-  ((${#found[@]} > 0)) || return 0
-  kill "${found[@]}" 2>/dev/null || true
-  sleep 1
-  kill -KILL "${found[@]}" 2>/dev/null || true
-}
-
-# remove_root: unmounts whatever is mounted inside the root, deepest first, and only then
-# removes it, on one file system, so nothing of the machine's own can be deleted through a
-# mount.
-remove_root() {
-  [[ -n "$ROOT_DIR" && -d "$ROOT_DIR" ]] || return 0
-  stop_root_processes
-  local mounts point
-  mounts=$(awk -v root="$ROOT_DIR" '$5 == root || index($5, root "/") == 1 { print $5 }' \
-    /proc/self/mountinfo | sort -r)
-  for point in $mounts; do
-    umount "$point" 2>/dev/null || umount -l "$point" || true
-  done
-  if awk -v root="$ROOT_DIR" '$5 == root || index($5, root "/") == 1 { found = 1 }
-                              END { exit !found }' /proc/self/mountinfo; then
-    echo "something is still mounted in $ROOT_DIR; left in place" >&2
+# buildd_root SUITE: the path of SUITE's buildd root, a tarball made with mmdebstrap (the
+# release with -updates and -security, build-essential, and the tests' user) in
+# $MOONPEEK_ROOTS (build-roots/ of the checkout unless set), made when missing or older than
+# a day and otherwise reused, so that one run makes each release's root once. Its log goes
+# beside it.
+buildd_root() {
+  local suite=$1 dir tar sources
+  dir=${MOONPEEK_ROOTS:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build-roots}
+  tar=$dir/$suite-buildd.tar
+  if [[ -f "$tar" && -n "$(find "$tar" -mmin -1440)" ]]; then
+    echo "$tar"
+    return 0
+  fi
+  sources=$(apt_sources "$suite") || return 1
+  as_caller mkdir -p "$dir"
+  # As Debian's CI sets up a testbed: dpkg syncs no file as it unpacks (a root thrown away
+  # after the run loses nothing by it), apt fetches no translated descriptions and tries again
+  # when the mirror drops a connection. autopkgtest runs the tests as moonpeek-tester, a user of
+  # the root's own; useradd is the machine's, as the root need not have one.
+  if ! step "making the $(suite_label "$suite") buildd root $(basename "$tar")" 1200 \
+    "${AS_CALLER[@]}" "${TO_LOG[@]}" "$dir/$suite-buildd.log" \
+    mmdebstrap --variant=buildd --dpkgopt=force-unsafe-io \
+    --aptopt='Acquire::Languages "none"' --aptopt='Acquire::Retries "10"' \
+    --customize-hook='/usr/sbin/useradd --root "$1" --create-home --user-group moonpeek-tester' \
+    "$suite" "${tar%.tar}.new.tar" "$sources" >&2; then
+    tail -20 "$dir/$suite-buildd.log" >&2
+    rm -f "${tar%.tar}.new.tar"
     return 1
   fi
-  rm -rf --one-file-system "$ROOT_DIR"
-  ROOT_DIR=""
+  mv "${tar%.tar}.new.tar" "$tar"
+  echo "$tar"
 }
