@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{"NothingSetIsC", nullptr, nullptr, nullptr, "fr", {}},
         LanguagesCase{"CIgnoresLanguage", "C", nullptr, nullptr, "fr", {}},
         LanguagesCase{"PosixIgnoresLanguage", "POSIX", nullptr, nullptr, "fr", {}},
-        LanguagesCase{"CUtf8IgnoresLanguage", "C.UTF-8", nullptr, nullptr, "fr", {}},
+        // glibc's gettext ignores LANGUAGE in the locale named "C" only: C.UTF-8 is another.
+        LanguagesCase{"CUtf8TakesLanguage", "C.UTF-8", nullptr, nullptr, "fr", {"fr"}},
+        LanguagesCase{"CUtf8AloneIsEnglish", "C.UTF-8", nullptr, nullptr, nullptr, {}},
         LanguagesCase{"LocaleNotInstalledIsC", nullptr, nullptr, "xx_NOWHERE.UTF-8", "fr", {}}),
     CaseName());
 
