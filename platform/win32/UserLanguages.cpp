@@ -21,9 +21,7 @@ std::string MessagesLocaleName() {
   return "";
 }
 
-bool IsCLocale(std::string_view name) {
-  return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
-}
+bool IsCLocale(std::string_view name) { return name.empty() || name == "C" || name == "POSIX"; }
 
 // A locale setlocale(LC_ALL, "") could not open leaves the process in the C locale, and
 // gettext then translates nothing.
@@ -72,8 +70,13 @@ std::vector<std::string> UserLanguages() {
   std::vector<std::string> languages;
   const std::string locale = MessagesLocaleName();
   if (IsCLocale(locale) || !Installed(locale)) return languages;
+  // gettext ignores LANGUAGE in the locale named C only; C.UTF-8 is another, which takes it,
+  // though on its own it names no language.
   std::string_view list = Variable("LANGUAGE");
-  if (list.empty()) list = locale;
+  if (list.empty()) {
+    if (locale.starts_with("C.")) return languages;
+    list = locale;
+  }
   while (!list.empty()) {
     const auto colon = list.find(':');
     const std::string_view entry = list.substr(0, colon);
