@@ -21,14 +21,13 @@ std::string MessagesLocaleName() {
   return "";
 }
 
-bool IsCLocale(std::string_view name) {
-  return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
-}
+bool IsCLocale(std::string_view name) { return name.empty() || name == "C" || name == "POSIX"; }
 
-// A locale setlocale(LC_ALL, "") could not open leaves the process in the C locale, and
-// gettext then translates nothing.
-bool Installed(const std::string& name) {
-  locale_t locale = newlocale(LC_MESSAGES_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+// setlocale(LC_ALL, "") fails as a whole when the locale of any one category is not
+// installed, and leaves the process in the C locale, where gettext translates nothing; an
+// empty name makes newlocale read the same variables, category by category.
+bool EnvironmentLocaleInstalled() {
+  locale_t locale = newlocale(LC_ALL_MASK, "", static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return false;
   freelocale(locale);
   return true;
@@ -71,9 +70,14 @@ void AddWithFallbacks(std::vector<std::string>& languages, std::string_view entr
 std::vector<std::string> UserLanguages() {
   std::vector<std::string> languages;
   const std::string locale = MessagesLocaleName();
-  if (IsCLocale(locale) || !Installed(locale)) return languages;
+  if (IsCLocale(locale) || !EnvironmentLocaleInstalled()) return languages;
+  // gettext ignores LANGUAGE in the locale named C only; C.UTF-8 is another, which takes it,
+  // though on its own it names no language.
   std::string_view list = Variable("LANGUAGE");
-  if (list.empty()) list = locale;
+  if (list.empty()) {
+    if (locale.starts_with("C.")) return languages;
+    list = locale;
+  }
   while (!list.empty()) {
     const auto colon = list.find(':');
     const std::string_view entry = list.substr(0, colon);

@@ -109,8 +109,10 @@ DWORD FailureFromCurl(int result, const FailureContext& where) {
   switch (result) {
     case CURLE_RECV_ERROR:
       // libcurl reports a chunked framing it cannot read as a failed receive, as it does a
-      // socket that fails, but only then does no socket call fail.
-      if (where.bodyChunked && where.osErrno == 0) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      // socket that fails or a TLS record it cannot read, but only then does neither fail.
+      if (where.bodyChunked && where.osErrno == 0 && !where.tlsFailed) {
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      }
       [[fallthrough]];
     case CURLE_SEND_ERROR:
       return where.osErrno == ECONNRESET ? ERROR_INTERNET_CONNECTION_RESET

@@ -18,6 +18,8 @@ struct FailureContext {
   bool bodyChunked = false;     // the final response's body is in the chunked coding
   // The server asked for a client certificate, was given none, and has sent no reply since.
   bool certificateAsked = false;
+  // The connection's TLS layer failed (a fatal alert, ours or the server's): below the reply.
+  bool tlsFailed = false;
 };
 
 // `result` is a CURLcode; kept an int so that callers need not see libcurl.

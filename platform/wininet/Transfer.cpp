@@ -168,6 +168,7 @@ struct Transfer::Impl {
   bool redirectAtHand = false;  // a redirect's headers are in, and libcurl told to stop
   // The server asked for a client certificate in the handshake, and has sent no reply since.
   bool certificateAsked = false;
+  bool tlsFailed = false;  // a fatal TLS alert, sent or received, on the connection in use
   // libcurl's last socket error when the final response's headers were in: it keeps the last
   // one of the whole transfer, a failed connection to another address of the host included.
   std::optional<long> osErrnoAtFinal;
@@ -187,7 +188,8 @@ struct Transfer::Impl {
                          .proxyStatus = Info(CURLINFO_HTTP_CONNECTCODE),
                          .certificateVerdict = Info(CURLINFO_SSL_VERIFYRESULT),
                          .bodyChunked = blocks.BodyChunked(),
-                         .certificateAsked = certificateAsked});
+                         .certificateAsked = certificateAsked,
+                         .tlsFailed = tlsFailed});
   }
   long Info(CURLINFO what) const {
     long value = 0;
@@ -201,6 +203,7 @@ struct Transfer::Impl {
   static int OnRequest(void* user, char*, char*, int, int);
   static CURLcode OnTlsContext(CURL*, void* context, void* user);
   static int OnCertificateRequest(SSL* tls, X509**, EVP_PKEY**);
+  static void OnTlsInfo(const SSL* tls, int where, int value);
 };
 
 std::size_t Transfer::Impl::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -268,6 +271,7 @@ CURLcode Transfer::Impl::OnTlsContext(CURL*, void* context, void* user) {
   auto* tls = static_cast<SSL_CTX*>(context);
   if (SSL_CTX_set_ex_data(tls, TransferIndex(), user) != 1) return CURLE_OUT_OF_MEMORY;
   SSL_CTX_set_client_cert_cb(tls, &Impl::OnCertificateRequest);
+  SSL_CTX_set_info_callback(tls, &Impl::OnTlsInfo);
   return CURLE_OK;
 }
 
@@ -276,6 +280,15 @@ int Transfer::Impl::OnCertificateRequest(SSL* tls, X509**, EVP_PKEY**) {
   auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), TransferIndex()));
   if (self != nullptr) self->certificateAsked = true;
   return 0;
+}
+
+// A record that fails to decrypt, or any other fault of the TLS layer, ends in a fatal alert,
+// which libcurl reports as a failed receive with no socket error, like a chunked framing it
+// cannot read: only this tells the two apart.
+void Transfer::Impl::OnTlsInfo(const SSL* tls, int where, int value) {
+  if ((where & SSL_CB_ALERT) == 0 || (value >> 8) != SSL3_AL_FATAL) return;
+  auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), TransferIndex()));
+  if (self != nullptr) self->tlsFailed = true;
 }
 
 void Transfer::Impl::SaveCookies() {
@@ -330,6 +343,7 @@ void Transfer::Impl::FollowRedirect() {
     return;
   }
   certificateAsked = false;
+  tlsFailed = false;
   blocks.Followed();
   url = target;
   if (curl_easy_setopt(curl.easy, CURLOPT_CURLU, curl.url) != CURLE_OK ||

@@ -91,7 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{"NothingSetIsC", nullptr, nullptr, nullptr, "fr", {}},
         LanguagesCase{"CIgnoresLanguage", "C", nullptr, nullptr, "fr", {}},
         LanguagesCase{"PosixIgnoresLanguage", "POSIX", nullptr, nullptr, "fr", {}},
-        LanguagesCase{"CUtf8IgnoresLanguage", "C.UTF-8", nullptr, nullptr, "fr", {}},
+        // glibc's gettext ignores LANGUAGE in the locale named "C" only: C.UTF-8 is another.
+        LanguagesCase{"CUtf8TakesLanguage", "C.UTF-8", nullptr, nullptr, "fr", {"fr"}},
+        LanguagesCase{"CUtf8AloneIsEnglish", "C.UTF-8", nullptr, nullptr, nullptr, {}},
         LanguagesCase{"LocaleNotInstalledIsC", nullptr, nullptr, "xx_NOWHERE.UTF-8", "fr", {}}),
     CaseName());
 
@@ -106,6 +108,29 @@ TEST(UserLanguages, LcCtypeAloneNamesNoLanguage) {
   EnvScope lcCtype("LC_CTYPE", german.Name().c_str());
   EnvScope language("LANGUAGE", "fr");
   EXPECT_TRUE(UserLanguages().empty());
+}
+
+// setlocale(LC_ALL, "") fails as a whole when one category names a locale that is not
+// installed, and leaves every category, messages too, in the C locale.
+TEST(UserLanguages, ACategoryNotInstalledIsC) {
+  const MadeLocale germanLocale("de_DE", "UTF-8", "de_DE.UTF-8");
+  if (!germanLocale.LocaledefFound()) GTEST_SKIP() << germanLocale.Why();
+  ASSERT_TRUE(germanLocale.Made()) << germanLocale.Why();
+  EnvScope lcAll("LC_ALL", nullptr);
+  EnvScope language("LANGUAGE", "fr");
+  const char* const german = germanLocale.Name().c_str();
+  struct {
+    const char* lcMessages;
+    const char* lang;
+    const char* lcCtype;
+  } const cases[] = {{nullptr, german, "xx_NOWHERE.UTF-8"}, {german, "xx_NOWHERE.UTF-8", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lang);
+    EnvScope lcMessages("LC_MESSAGES", c.lcMessages);
+    EnvScope lang("LANG", c.lang);
+    EnvScope lcCtype("LC_CTYPE", c.lcCtype);
+    EXPECT_TRUE(UserLanguages().empty());
+  }
 }
 
 }  // namespace
