@@ -2,6 +2,7 @@
 // FetchPageText against servers that misbehave at every point of a reply: each ends in the
 // right error (or succeeds), with exactly the pieces that arrived before it, and no
 // Internet handle left open.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <clocale>
 #include <fstream>
 #include <optional>
@@ -470,27 +472,73 @@ TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheId
 
 namespace {
 
-using MisbehavingOnTheSecondAddress = WithServer<testing::Test>;
+using Loopback = ScriptedHttpServer::Loopback;
 
-TEST_F(MisbehavingOnTheSecondAddress, BrokenFramingIsStillTheServers) {
-  // libcurl tries localhost at 127.0.0.1, then at ::1; refused at the first, it keeps that
-  // error to the end of the transfer, though no socket fails in the body.
+// Binds `port` on the loopback address of one family without listening, so that a connection
+// there is refused and no other server can take the port; the socket, or -1.
+int HoldRefusedPort(Loopback address, std::uint16_t port) {
+  const bool v6 = address == Loopback::V6;
+  const int fd = socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in v4Address{};
+  v4Address.sin_family = AF_INET;
+  v4Address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  v4Address.sin_port = htons(port);
+  sockaddr_in6 v6Address{};
+  v6Address.sin6_family = AF_INET6;
+  v6Address.sin6_addr = in6addr_loopback;
+  v6Address.sin6_port = htons(port);
+  const int only = 1;
+  const bool held =
+      v6 ? setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only) == 0 &&
+               bind(fd, reinterpret_cast<sockaddr*>(&v6Address), sizeof v6Address) == 0
+         : bind(fd, reinterpret_cast<sockaddr*>(&v4Address), sizeof v4Address) == 0;
+  if (held) return fd;
+  const int why = errno;
+  close(fd);
+  errno = why;
+  return -1;
+}
+
+class MisbehavingOnTheSecondAddress : public WithServer<testing::TestWithParam<Loopback>> {};
+
+TEST_P(MisbehavingOnTheSecondAddress, BrokenFramingIsStillTheServers) {
+  // libcurl tries localhost at both loopback addresses, in its version's own order (7.88
+  // 127.0.0.1 first, 8.x ::1 first). The server listens at one alone, so in one of the rows
+  // the first address tried refuses, and libcurl keeps that error to the end of the transfer,
+  // though no socket fails in the body.
+  const Loopback other = GetParam() == Loopback::V6 ? Loopback::V4 : Loopback::V6;
   std::optional<ScriptedHttpServer> listening;
-  try {
-    listening.emplace(ScriptedHttpServer::Loopback::V6);
-  } catch (const std::runtime_error&) {
-    GTEST_SKIP() << "no IPv6 loopback here";
+  int held = -1;
+  // Another server may already have the port at the other address: then another port.
+  for (int attempt = 0; attempt < 5 && held < 0; ++attempt) {
+    try {
+      listening.emplace(GetParam());
+    } catch (const std::runtime_error&) {
+      GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    held = HoldRefusedPort(other, listening->Port());
+    if (held < 0 && errno != EADDRINUSE) GTEST_SKIP() << "no IPv6 loopback here";
   }
-  ScriptedHttpServer& v6 = *listening;
-  v6.Route(
+  ASSERT_GE(held, 0) << "no port free at both loopback addresses";
+  const Finally release([held] { close(held); });
+  ScriptedHttpServer& server = *listening;
+  server.Route(
       "/broken",
       {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nnot-a-size\r\n")), Close()});
-  const std::string url = "http://localhost:" + std::to_string(v6.Port()) + "/broken";
+  const std::string url = "http://localhost:" + std::to_string(server.Port()) + "/broken";
   std::string text;
   EXPECT_EQ(FetchPage(text, url.c_str()), ERROR_HTTP_INVALID_SERVER_RESPONSE);
   EXPECT_EQ(text, "abc");
-  EXPECT_EQ(v6.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, MisbehavingOnTheSecondAddress,
+                         testing::Values(Loopback::V4, Loopback::V6),
+                         [](const testing::TestParamInfo<Loopback>& row) {
+                           return row.param == Loopback::V4 ? "ListeningAt127001Alone"
+                                                            : "ListeningAtIpv6LoopbackAlone";
+                         });
 
 }  // namespace
 
