@@ -11,15 +11,11 @@
 
 extern char** environ;
 
-MadeLocale::MadeLocale(const std::string& source, const std::string& charmap, std::string name)
-    : name_(std::move(name)) {
-  std::string pattern = std::filesystem::temp_directory_path() / "moonpeek-locale.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) {
-    why_ = "no temporary folder";
-    return;
-  }
-  dir_ = pattern;
-  const std::string output = dir_ + "/" + name_;
+namespace {
+
+// Runs localedef; false when it cannot be started.
+bool RunLocaledef(const std::string& source, const std::string& charmap,
+                  const std::string& output) {
   // -c writes the locale even when localedef warns, as it does of charsets that are not
   // supersets of ASCII.
   std::vector<std::string> args = {"localedef", "-c", "-i", source, "-f", charmap, output};
@@ -27,16 +23,63 @@ MadeLocale::MadeLocale(const std::string& source, const std::string& charmap, st
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, "localedef", nullptr, nullptr, argv.data(), environ) != 0) {
+  if (posix_spawnp(&pid, "localedef", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return true;
+}
+
+}  // namespace
+
+MadeLocale::MadeLocale(const std::string& source, const std::string& charmap, std::string name)
+    : name_(std::move(name)) {
+  namespace fs = std::filesystem;
+  // A locale takes localedef a second or two of processor time, and every test runs in a
+  // process of its own; so where the build names a folder for them, each locale is made once
+  // and kept there for every later test and run. It is made aside and renamed into place,
+  // so a test running beside the one making it sees it whole or not at all.
+  const char* cache = std::getenv("MOONPEEK_TEST_LOCALES");
+  const bool cached = cache != nullptr && *cache != '\0';
+  std::error_code error;
+  fs::path base = fs::temp_directory_path();
+  std::string kept;
+  if (cached) {
+    base = cache;
+    fs::create_directories(base, error);
+    kept = base / (source + "+" + charmap + "+" + name_);
+    if (fs::exists(fs::path(kept) / name_ / "LC_CTYPE")) {
+      localedefFound_ = true;
+      locpath_ = std::make_unique<EnvScope>("LOCPATH", kept.c_str());
+      made_ = true;
+      return;
+    }
+  }
+  std::string pattern = base / "moonpeek-locale.XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    why_ = "no temporary folder";
+    return;
+  }
+  dir_ = pattern;
+  const std::string output = dir_ + "/" + name_;
+  if (!RunLocaledef(source, charmap, output)) {
     why_ = "localedef is not installed";
     return;
   }
   localedefFound_ = true;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!std::filesystem::exists(output + "/LC_CTYPE")) {
+  if (!fs::exists(output + "/LC_CTYPE")) {
     why_ = "localedef could not make " + name_ + " (are the locales package's sources there?)";
     return;
+  }
+  if (cached) {
+    // Another test may have put the same locale in place meanwhile: then that one is used,
+    // and this copy goes.
+    fs::rename(dir_, kept, error);
+    if (!error || fs::exists(fs::path(kept) / name_ / "LC_CTYPE")) {
+      if (!error) dir_.clear();
+      locpath_ = std::make_unique<EnvScope>("LOCPATH", kept.c_str());
+      made_ = true;
+      return;
+    }
   }
   locpath_ = std::make_unique<EnvScope>("LOCPATH", dir_.c_str());
   made_ = true;

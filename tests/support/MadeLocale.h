@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A locale compiled for a test with glibc's localedef into a private folder, which LOCPATH
-// names while the object lives; the folder is removed after. So a test can run in a locale
-// the machine has not generated, or one no machine ships.
+// A locale compiled for a test with glibc's localedef, which LOCPATH names while the object
+// lives. So a test can run in a locale the machine has not generated, or one no machine ships.
+// It is kept in the folder MOONPEEK_TEST_LOCALES names (the build sets it for every test) and
+// reused from there; without that, it is made in a private folder and removed after.
 #pragma once
 
 #include <memory>
