@@ -143,11 +143,16 @@ buildd_root() {
   as_caller mkdir -p "$dir"
   # As Debian's CI sets up a testbed: dpkg syncs no file as it unpacks (a root thrown away
   # after the run loses nothing by it), apt fetches no translated descriptions and tries again
-  # when the mirror drops a connection. autopkgtest runs the tests as moonpeek-tester, a user of
-  # the root's own; useradd is the machine's, as the root need not have one.
+  # when the mirror drops a connection. Nothing built or tested here reads a manual page or a
+  # package's documentation, so dpkg leaves them out (the copyright files stay), in the root
+  # and in every build and testbed made from it; and the package lists stay in the tarball, so
+  # each apt-get update there only checks them. autopkgtest runs the tests as moonpeek-tester,
+  # a user of the root's own; useradd is the machine's, as the root need not have one.
   if ! step "making the $(suite_label "$suite") buildd root $(basename "$tar")" 1200 \
     "${AS_CALLER[@]}" "${TO_LOG[@]}" "$dir/$suite-buildd.log" \
     mmdebstrap --variant=buildd --dpkgopt=force-unsafe-io \
+    --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/doc/*' \
+    --dpkgopt='path-include=/usr/share/doc/*/copyright' --skip=cleanup/apt/lists \
     --aptopt='Acquire::Languages "none"' --aptopt='Acquire::Retries "10"' \
     --customize-hook='/usr/sbin/useradd --root "$1" --create-home --user-group moonpeek-tester' \
     "$suite" "${tar%.tar}.new.tar" "$sources" >&2; then
