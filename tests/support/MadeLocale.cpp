@@ -49,8 +49,7 @@ MadeLocale::MadeLocale(const std::string& source, const std::string& charmap, st
     kept = base / (source + "+" + charmap + "+" + name_);
     if (fs::exists(fs::path(kept) / name_ / "LC_CTYPE")) {
       localedefFound_ = true;
-      locpath_ = std::make_unique<EnvScope>("LOCPATH", kept.c_str());
-      made_ = true;
+      Use(kept);
       return;
     }
   }
@@ -76,12 +75,15 @@ MadeLocale::MadeLocale(const std::string& source, const std::string& charmap, st
     fs::rename(dir_, kept, error);
     if (!error || fs::exists(fs::path(kept) / name_ / "LC_CTYPE")) {
       if (!error) dir_.clear();
-      locpath_ = std::make_unique<EnvScope>("LOCPATH", kept.c_str());
-      made_ = true;
+      Use(kept);
       return;
     }
   }
-  locpath_ = std::make_unique<EnvScope>("LOCPATH", dir_.c_str());
+  Use(dir_);
+}
+
+void MadeLocale::Use(const std::string& folder) {
+  locpath_ = std::make_unique<EnvScope>("LOCPATH", folder.c_str());
   made_ = true;
 }
 

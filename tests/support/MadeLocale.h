@@ -28,6 +28,9 @@ class MadeLocale {
   const std::string& Name() const { return name_; }
 
  private:
+  // Points LOCPATH at the folder the locale is in.
+  void Use(const std::string& folder);
+
   std::string dir_;
   std::string name_;
   bool made_ = false;
