@@ -384,7 +384,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"ColonAfterASlash", "g/h:i", "http://a/b/c/g/h:i"},
                     ReferenceCase{"ColonInAnAbsolutePath", "/wiki/Special:Random",
                                   "http://a/wiki/Special:Random"},
-                    ReferenceCase{"ColonFirst", ":g", "http://a/b/c/:g"}),
+                    ReferenceCase{"ColonFirst", ":g", "http://a/b/c/:g"},
+                    // Dots removed before "//" leave a path that must not read as a host.
+                    ReferenceCase{"DotBeforeTwoSlashes", "http:/.//g/x", "http:/.//g/x"},
+                    ReferenceCase{"DotDotsBeforeTwoSlashes", "http:/../..//g", "http:/.//g"}),
     CaseName());
 
 TEST(UrlReference, SameResourceIgnoresFragmentsAndTheCaseOfSchemeAndHost) {
