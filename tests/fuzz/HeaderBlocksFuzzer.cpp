@@ -71,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = end + 1;
     // libcurl refuses a reply that does not start with a status line before we see it.
     if (blockStarts && !IsStatusLine(line)) return 0;
+    const bool opensABlock = blockStarts;
     blockStarts = false;
     if (line.front() == '\0') {
       blocks.BodyStarted();
@@ -81,6 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // libcurl does not join a folded line to the field before it, so no reading of one is
       // safe: it is refused wherever it comes.
       if (line.front() == ' ' || line.front() == '\t') Require(code != 0);
+      // Nor is a status line anywhere but at the start of a block: libcurl reads it as a
+      // field of the block it is in.
+      if (IsStatusLine(line) && !opensABlock) Require(code != 0);
       if (code != 0) return 0;  // the fetch ends there
       accepted += line.size();
       Require(accepted <= HeaderBlocks::kMaxBytes);

@@ -311,7 +311,14 @@ INSTANTIATE_TEST_SUITE_P(
         BlocksCase{"FourDigitStatus", {"HTTP/1.1 2000 OK"}, kInvalid, false, false, false},
         BlocksCase{"TwoDigitStatus", {"HTTP/1.1 20 OK"}, kInvalid, false, false, false},
         BlocksCase{"StatusBelowOneHundred", {"HTTP/1.1 099 Odd"}, kInvalid, false, false, false},
-        BlocksCase{"StatusLineWithoutAStatus", {"HTTP/1.1"}, kInvalid, false, false, false}),
+        BlocksCase{"StatusLineWithoutAStatus", {"HTTP/1.1"}, kInvalid, false, false, false},
+        // libcurl takes it for a field of the 200, and shows that reply's body.
+        BlocksCase{"StatusLineInsideABlock",
+                   {"HTTP/1.1 200 OK", "HTTP/1.1 302 Found: x"},
+                   kInvalid,
+                   false,
+                   false,
+                   false}),
     CaseName());
 
 TEST(HeaderBlocks, TheBoundIsTwoHundredAndFiftySixKibibytesExactly) {
