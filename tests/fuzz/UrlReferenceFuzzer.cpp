@@ -100,6 +100,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ownAuthority || !r.path.empty()) Require(!HasDotSegment(path));
   if (t.authority) Require(t.path.empty() || t.path.starts_with('/'));
 
+  // Whether it names a host, which decides whether the redirect is followed, rests on the
+  // authority alone.
+  Require(!wininet::NamesAHost(target) || (t.authority && !t.authority->empty()));
+  if (t.authority == b.authority) {
+    Require(wininet::NamesAHost(target) == wininet::NamesAHost(base));
+  }
+
   // The target is where it leads: resolved again it stays, and it is its own resource.
   if (!HasDotSegment(t.path)) Require(wininet::ResolveReference(base, target) == target);
   Require(wininet::SameResource(target, target));
