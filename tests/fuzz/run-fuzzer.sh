@@ -3,7 +3,7 @@
 # Runs one libFuzzer target for MOONPEEK_FUZZ_SECONDS (60 unless set) from its committed seeds,
 # which it only reads, into a scratch folder of its own that each run starts afresh: the corpus
 # it grows, its log, the inputs that failed, and a line of its final figures, which is also
-# what it prints. On a failure it prints the whole log.
+# what it prints. On a failure it prints the log but for its progress lines.
 #   run-fuzzer.sh NAME FUZZER SEEDS SCRATCH
 set -euo pipefail
 name=$1 fuzzer=$2 seeds=$3 scratch=$4
@@ -22,7 +22,9 @@ echo "fuzzer $name: $(figure 'stat::number_of_executed_units: +[0-9]+')," \
   "$(figure 'stat::new_units_added: +[0-9]+'), $(figure 'cov: [0-9]+ ft: [0-9]+')" |
   tee "$scratch/stats"
 if ((status != 0)); then
-  cat "$scratch/log"
+  # Without its progress lines (ctest keeps only the start of a long output): what it loaded,
+  # what failed and where, and the input.
+  grep -v -E '^#[0-9]+' "$scratch/log" || true
   echo "fuzzer $name failed ($status); its log and the input that failed are in $scratch" >&2
 fi
 exit "$status"
