@@ -36,7 +36,10 @@ struct Block {
   bool namesChunked = false;  // a Transfer-Encoding line of it says "chunked" somewhere
 
   void Take(std::string_view line) {
-    if (IsStatusLine(line)) *this = {.status = std::string(line), .lines = {}};
+    if (IsStatusLine(line)) {
+      *this = Block();
+      status = line;
+    }
     lines += line;
     const std::size_t colon = line.find(':');
     if (colon == std::string_view::npos ||
