@@ -67,8 +67,8 @@ TEST(MessageCatalogs, EveryTableTextIsTranslatedInEveryLanguage) {
     ASSERT_TRUE(catalog) << path;
     for (const auto& table : BothTables()) {
       for (const MessageEntry& entry : table) {
-        const std::string* text = catalog->Find(entry.text);
-        if (text == nullptr) {
+        const std::optional<std::string_view> text = catalog->Find(entry.text);
+        if (!text) {
           ADD_FAILURE() << language << " has no text for " << entry.name;
           continue;
         }
