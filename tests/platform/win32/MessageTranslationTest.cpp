@@ -147,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
             "\xa4\xbb\xa4\xf3\xa4\xc7\xa4\xb7\xa4\xbf\xa1\xa3"},
         LocaleCase{
             "ChineseInGb2312", "zh_CN", "GB2312", "zh_CN.GB2312", ERROR_INTERNET_CONNECTION_RESET,
-            "\xd3\xeb\xb7\xfe\xce\xf1\xc6\xf7\xb5\xc4\xc1\xac\xbd\xd3\xd2\xd1\xb1\xbb\xd6\xd8"
-            "\xd6\xc3\xa1\xa3"},
+            "\xd3\xeb\xb7\xfe\xce\xf1\xc6\xf7\xb5\xc4\xc1\xac\xbd\xd3\xd2\xd1\xd6\xd8\xd6\xc3"
+            "\xa1\xa3"},
         // Latin-1 has no Cyrillic: each letter is one '?', the rest stays.
         LocaleCase{"RussianInLatin1IsQuestionMarks", "ru_RU", "ISO-8859-1", "ru_RU.ISO-8859-1",
-                   ERROR_INTERNET_CONNECTION_RESET, "?????????? ? ???????? ???? ????????."}),
+                   ERROR_INTERNET_CONNECTION_RESET, "?????????? ? ???????? ????????."}),
     CaseName());
 
 struct ChoiceCase {
