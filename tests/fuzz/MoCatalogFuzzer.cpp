@@ -70,14 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Require(header);  // where the catalog says its texts are UTF-8
   for (const auto& [original, texts] : translations) {
-    const std::string* found = catalog->Find(original);
-    if (found != nullptr) Require(texts.count(*found) == 1);
+    const std::optional<std::string_view> found = catalog->Find(original);
+    if (found) Require(texts.count(*found) == 1);
     const bool plain = !original.empty() &&
                        original.find_first_of(std::string_view("\0\x04", 2)) == std::string::npos;
-    if (plain && texts.size() > texts.count(std::string_view())) Require(found != nullptr);
+    if (plain && texts.size() > texts.count(std::string_view())) Require(found.has_value());
     // Nothing is found that the file does not name.
     for (std::string_view text : texts) {
-      if (catalog->Find(text) != nullptr) Require(translations.contains(text));
+      if (catalog->Find(text)) Require(translations.contains(text));
     }
   }
   return 0;
