@@ -281,7 +281,9 @@ def menu(pid, items, open_menu):
         for attempt in range(3):
             subprocess.run(open_menu, check=True)
             try:
-                popup = wait_for("a context menu to show", delivered, seconds=5)
+                # Long enough for a busy machine to show the menu: a second try before
+                # it shows would close it again.
+                popup = wait_for("a context menu to show", delivered, seconds=15)
                 break
             except Failure:
                 if attempt == 2:
