@@ -263,10 +263,18 @@ def menu(pid, items, open_menu):
     app = application(pid)
     form(app)
     shown = []
+    gone = []
 
     def showing(event):
-        if event.detail1 == 1 and role(event.source) in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU):
-            shown.append(event.source)
+        if event.detail1 != 1:
+            return
+        try:
+            if role(event.source) in (Atspi.Role.POPUP_MENU, Atspi.Role.MENU):
+                shown.append(event.source)
+        except GLib.Error:
+            # Gone before it could be read: on a busy machine, now and then, a menu that
+            # closed as it opened. The next try opens another.
+            gone.append(event.source)
 
     listener = Atspi.EventListener.new(showing)
     listener.register("object:state-changed:showing")
@@ -275,17 +283,24 @@ def menu(pid, items, open_menu):
     def delivered():
         while context.iteration(False):
             pass
-        return shown[-1] if shown else None
+        return shown[-1] if shown else gone[-1] if gone else None
 
     try:
-        for attempt in range(3):
+        for attempt in range(5):
+            gone.clear()
             subprocess.run(open_menu, check=True)
             try:
-                popup = wait_for("a context menu to show", delivered, seconds=5)
-                break
+                # Long enough for a busy machine to show the menu: a try that came too soon
+                # would close it again.
+                popup = wait_for("a context menu to show", delivered, seconds=15)
             except Failure:
-                if attempt == 2:
+                if attempt == 4:
                     raise
+                continue
+            if shown:
+                break
+            if attempt == 4:
+                raise Failure("every context menu went away before it could be read")
     finally:
         listener.deregister("object:state-changed:showing")
     names = wait_for("the menu's items",

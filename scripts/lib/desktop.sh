@@ -13,6 +13,12 @@ FORM_FILE="$DESKTOP_LIB/../../src/Unit1.form"
 # start on a fresh machine can be slow (once, a fresh Debian 13 root showed no window within
 # 20 s); a program that ended instead is told apart from a slow one by whoever waits.
 WINDOW_WAIT_SECONDS=60
+# How long a helper waits for any other step it drives: a server, a display, a bus or a
+# window manager to come up, the program to end once asked to. An idle machine takes well
+# under a second for each, a busy one at a quarter of the speed a few; every wait ends as
+# soon as the step is done, so the limit only says how long a step that never comes is
+# waited for.
+STEP_WAIT_SECONDS=30
 
 NGINX_PID=""
 XVFB_PID=""
@@ -89,7 +95,7 @@ start_nginx() {
   bash "$DESKTOP_LIB/run-nginx" "$dir" "$port" "$dir/site" 2>>"$dir/error.log" &
   NGINX_PID=$!
   local i
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < STEP_WAIT_SECONDS * 20; i++)); do
     if ! kill -0 "$NGINX_PID" 2>/dev/null; then
       wait "$NGINX_PID" 2>/dev/null || true
       NGINX_PID=""
@@ -132,7 +138,7 @@ os.write(3, b"%d\n" % s.getsockname()[1])
 os.close(3)
 signal.pause()' 3>"$fifo" 2>"$WORK_DIR/closed-port.log" &
   CLOSED_PORT_PID=$!
-  if ! read -r -t 20 CLOSED_PORT <"$fifo"; then
+  if ! read -r -t "$STEP_WAIT_SECONDS" CLOSED_PORT <"$fifo"; then
     did_not_start "the closed port's holder" "$WORK_DIR/closed-port.log" CLOSED_PORT_PID
     return 1
   fi
@@ -148,7 +154,7 @@ start_xvfb() {
   bash "$DESKTOP_LIB/run-xvfb" 3 3>"$fifo" 2>"$WORK_DIR/xvfb.log" &
   XVFB_PID=$!
   local number
-  if ! read -r -t 20 number <"$fifo"; then
+  if ! read -r -t "$STEP_WAIT_SECONDS" number <"$fifo"; then
     did_not_start Xvfb "$WORK_DIR/xvfb.log" XVFB_PID
     return 1
   fi
@@ -176,7 +182,7 @@ start_weston() {
   XDG_RUNTIME_DIR=$runtime weston --config="$WORK_DIR/weston.ini" \
     --backend=headless-backend.so --socket="$socket" >"$WORK_DIR/weston.log" 2>&1 &
   WESTON_PID=$!
-  for ((i = 0; i < 200; i++)); do
+  for ((i = 0; i < STEP_WAIT_SECONDS * 20; i++)); do
     if ! kill -0 "$WESTON_PID" 2>/dev/null; then break; fi
     # Its lock is taken and its socket bound before the shell loads; a client that comes
     # early waits for the compositor's first answer.
@@ -222,7 +228,7 @@ CONF
   dbus-daemon --config-file="$WORK_DIR/bus.conf" --nofork --print-address=3 3>"$fifo" \
     2>"$WORK_DIR/bus.log" &
   BUS_PID=$!
-  if ! read -r -t 20 address <"$fifo"; then
+  if ! read -r -t "$STEP_WAIT_SECONDS" address <"$fifo"; then
     did_not_start dbus-daemon "$WORK_DIR/bus.log" BUS_PID
     return 1
   fi
@@ -231,7 +237,7 @@ CONF
   mkfifo "$fifo"
   "${ATSPI_TOOL[@]}" serve-bus 3>"$fifo" 2>"$WORK_DIR/bus-launcher.log" &
   BUS_LAUNCHER_PID=$!
-  if ! read -r -t 20 ready <"$fifo" || [[ "$ready" != ready ]]; then
+  if ! read -r -t "$STEP_WAIT_SECONDS" ready <"$fifo" || [[ "$ready" != ready ]]; then
     did_not_start "atspi.py serve-bus" "$WORK_DIR/bus-launcher.log" BUS_LAUNCHER_PID
     return 1
   fi
@@ -254,7 +260,7 @@ start_window_manager() {
   openbox >"$WORK_DIR/openbox.log" 2>&1 &
   WM_PID=$!
   local i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < STEP_WAIT_SECONDS * 10; i++)); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
     sleep 0.1
   done
@@ -393,7 +399,7 @@ press_button_and_copy_memo() {
 # does and waits for the program to end; sets PROGRAM_STATUS to its exit code. Fails, and
 # leaves the program to stop_program, if it does not end in time.
 close_window_and_wait() {
-  local window=$1 close_tool=$2 seconds=${3:-10} i
+  local window=$1 close_tool=$2 seconds=${3:-$STEP_WAIT_SECONDS} i
   "$close_tool" "$window"
   for ((i = 0; i < seconds * 10; i++)); do
     if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then break; fi

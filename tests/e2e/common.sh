@@ -20,7 +20,7 @@ expect_clean_close() {
 # measured; fails if it never is.
 outer_frame() {
   local window=$1 expected=$2 outer="" extents left right top bottom x y w h i
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < STEP_WAIT_SECONDS * 10; i++)); do
     extents=$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ' ')
     if [[ -n "$extents" ]]; then
       IFS=, read -r left right top bottom <<<"$extents"

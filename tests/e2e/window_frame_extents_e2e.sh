@@ -24,7 +24,7 @@ start_xvfb
 # manager keeps. stop_all stops it as the window manager it stands for.
 coproc FRAMER { exec "$frame_tool" 5 7 21 3 2>"$WORK_DIR/frame-extents-wm.log"; }
 WM_PID=$FRAMER_PID
-if ! read -r -t 20 reply <&"${FRAMER[0]}" || [[ "$reply" != ready ]]; then
+if ! read -r -t "$STEP_WAIT_SECONDS" reply <&"${FRAMER[0]}" || [[ "$reply" != ready ]]; then
   did_not_start frame-extents-wm "$WORK_DIR/frame-extents-wm.log" WM_PID
   exit 1
 fi
@@ -33,7 +33,7 @@ start_program "$program"
 window=$(wait_for_form) || { echo "FAIL: the window did not appear" >&2; exit 1; }
 
 # With no frame known yet the window itself has the form's bounds; the change comes after.
-for ((i = 0; i < 50; i++)); do
+for ((i = 0; i < STEP_WAIT_SECONDS * 10; i++)); do
   geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF }
     /Absolute upper-left Y/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF }
     END { printf "%s,%s %sx%s", x, y, w, h }')
@@ -46,7 +46,7 @@ if [[ "$geometry" != "192,166 870x640" ]]; then
 fi
 
 echo "$window" >&"${FRAMER[1]}"
-if ! read -r -t 20 reply <&"${FRAMER[0]}" || [[ "$reply" != "framed $window" ]]; then
+if ! read -r -t "$STEP_WAIT_SECONDS" reply <&"${FRAMER[0]}" || [[ "$reply" != "framed $window" ]]; then
   echo "FAIL: frame-extents-wm did not set the frame extents ('$reply')" >&2
   exit 1
 fi

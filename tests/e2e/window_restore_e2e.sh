@@ -36,7 +36,7 @@ net_wm_state() { xprop -id "$1" _NET_WM_STATE 2>/dev/null | sed -n 's/.* = //p' 
 # wait_for_state WINDOW PATTERN: waits until the state matches the extended pattern.
 wait_for_state() {
   local i
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < STEP_WAIT_SECONDS * 10; i++)); do
     if [[ "$(net_wm_state "$1")" =~ $2 ]]; then return 0; fi
     sleep 0.1
   done

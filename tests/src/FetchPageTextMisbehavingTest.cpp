@@ -130,6 +130,23 @@ std::string Filler(std::size_t bytes) {
   return lines;
 }
 
+// `reply` a header line at a time, `pause` after each; the blank line goes with the body.
+Reply LineByLine(const std::string& reply, std::chrono::milliseconds pause) {
+  Reply steps;
+  std::size_t at = 0;
+  for (std::size_t end; (end = reply.find("\r\n", at)) != at;) {
+    steps.push_back(Send(reply.substr(at, end + 2 - at)));
+    steps.push_back(Wait(pause));
+    at = end + 2;
+  }
+  steps.push_back(Send(reply.substr(at)));
+  return steps;
+}
+
+const std::string kEightSlowLines =
+    "X-Slow: 1\r\nX-Slow: 2\r\nX-Slow: 3\r\nX-Slow: 4\r\n"
+    "X-Slow: 5\r\nX-Slow: 6\r\nX-Slow: 7\r\nX-Slow: 8\r\n";
+
 // "abc" in the chunked coding, then a last chunk with `trailer` (lines ending in CR LF).
 std::string ChunkedWithTrailer(const std::string& trailer) {
   return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n" + trailer +
@@ -209,9 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                          ERROR_INTERNET_NAME_NOT_RESOLVED,
                          ""},
         MisbehaviourCase{
-            "SilentBeforeTheHeaders", {{"/page", {Wait(10s)}}}, ERROR_INTERNET_TIMEOUT, ""},
+            "SilentBeforeTheHeaders", {{"/page", {Silence()}}}, ERROR_INTERNET_TIMEOUT, ""},
         MisbehaviourCase{"SilentInTheBody",
-                         {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("")), Wait(10s)}}},
+                         {{"/page", {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("")), Silence()}}},
                          ERROR_INTERNET_TIMEOUT,
                          "AAAAABBBBB"},
         MisbehaviourCase{"TricklingOneBytePerWrite",
@@ -369,14 +386,12 @@ INSTANTIATE_TEST_SUITE_P(
                          ERROR_INTERNET_INVALID_PROXY_REQUEST,
                          "",
                          "https://moon.invalid/page"},
-        // Each complete header line counts as bytes received: the whole head takes about
-        // twice the idle time-out, no line more than half of it.
+        // Each complete header line counts as bytes received: the whole head takes twice
+        // the idle time-out, each line a fifth of it. One pause a line, not one a byte: a
+        // slow machine stretches each pause by its wake-up, not a line by its length.
         MisbehaviourCase{
             "HeadersTricklingForLongerThanTheIdleTimeout",
-            {{"/page",
-              {SendTrickle(HttpResponse(200, "slow head",
-                                        "X-Slow: 1\r\nX-Slow: 2\r\nX-Slow: 3\r\nX-Slow: 4\r\n"),
-                           1, 20ms)}}},
+            {{"/page", LineByLine(HttpResponse(200, "slow head", kEightSlowLines), 200ms)}},
             0,
             "slow "},
         MisbehaviourCase{"HeadersPastOurBoundWithinLibcurls",
@@ -458,14 +473,16 @@ using MisbehavingAcrossARedirect = WithServer<testing::Test>;
 TEST_F(MisbehavingAcrossARedirect, TheNewConnectionGetsTheConnectTimeoutNotTheIdleOne) {
   // The idle time-out must not run on from the redirect's last byte while the next
   // connection is still being made.
-  wininet_testing::SetTimeouts(3000ms, 500ms);
+  // A clock that ran on through the connect would end the fetch at about the idle limit,
+  // well below the bound; the connect time-out itself is only ever later on a slow machine.
+  wininet_testing::SetTimeouts(4000ms, 1000ms);
   UnansweredPort unanswered;
   server_.Route("/page",
                 {Send(Redirect("http://127.0.0.1:" + std::to_string(unanswered.Port()) + "/x"))});
   std::string text;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(FetchPage(text), ERROR_INTERNET_TIMEOUT);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 2500ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3000ms);
 }
 
 }  // namespace
@@ -632,7 +649,7 @@ TEST_F(MisbehavingInAnyLocale, AHeaderNameInCapitalsReadsTheSameInTurkish) {
   for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
     SCOPED_TRACE(charmap);
     MadeLocale turkish("tr_TR", charmap, std::string("tr_TR.") + charmap);
-    if (!turkish.Made()) GTEST_SKIP() << turkish.Why();
+    REQUIRE_LOCALE(turkish);
     LocaleScope locale(turkish.Name().c_str());
     ASSERT_NE(std::setlocale(LC_ALL, turkish.Name().c_str()), nullptr);
     auto restore = Finally([] { std::setlocale(LC_ALL, "C"); });
@@ -681,7 +698,7 @@ class MisbehavingOverTls : public WithServer<testing::TestWithParam<TlsCase>> {
 TestAuthority* MisbehavingOverTls::authority_ = nullptr;
 
 TEST_P(MisbehavingOverTls, EndsWithTheRightError) {
-  if (GetParam().certificate && !authority_->Made()) GTEST_SKIP() << authority_->Why();
+  if (GetParam().certificate) REQUIRE_AUTHORITY(*authority_);
   std::uint16_t port = server_.Port();
   std::optional<TlsServer> tls;
   if (GetParam().certificate) {
@@ -756,8 +773,9 @@ class CorruptRecordServer {
       return;
     }
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    // Neither the accept nor a read outlasts a client that went away.
-    const timeval patience{.tv_sec = 10, .tv_usec = 0};
+    // Neither the accept nor a read outlasts a client that went away by more than a minute,
+    // which no slow machine's client takes to come.
+    const timeval patience{.tv_sec = 60, .tv_usec = 0};
     setsockopt(listener_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -783,7 +801,7 @@ class CorruptRecordServer {
   void Serve(const std::string& head) {
     const int fd = accept(listener_, nullptr, nullptr);
     if (fd < 0) return;
-    const timeval patience{.tv_sec = 10, .tv_usec = 0};
+    const timeval patience{.tv_sec = 60, .tv_usec = 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     SSL* tls = SSL_new(context_);
     SSL_set_fd(tls, fd);
@@ -827,7 +845,7 @@ class MisbehavingInTheTlsLayer : public WithServer<testing::TestWithParam<Corrup
 // as the server's broken chunked coding.
 TEST_P(MisbehavingInTheTlsLayer, AFailedRecordIsTheConnectionsWhateverTheFraming) {
   const TestAuthority authority;
-  if (!authority.Made()) GTEST_SKIP() << authority.Why();
+  REQUIRE_AUTHORITY(authority);
   EnvScope trusted("SSL_CERT_FILE", authority.AuthorityFile().c_str());
   EnvScope folder("SSL_CERT_DIR", nullptr);
   CorruptRecordServer tls(authority, WithBody(GetParam().headers, GetParam().body));

@@ -29,7 +29,8 @@ class Form1Test : public testing::Test {
     window_ = static_cast<QWidget*>(Form1->Handle());
     button_ = static_cast<QPushButton*>(Form1->Button1->Handle());
     memo_ = static_cast<QPlainTextEdit*>(Form1->Memo1->Handle());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    // Qt's own 5 s is close to what a busy machine can take; the wait ends at the exposure.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_, 60'000));
   }
   void TearDown() override {
     delete Form1;
@@ -264,8 +265,7 @@ TEST_F(Form1Test, AfterAnErrorTheWindowTakesAnotherTry) {
 class Form1InAnUnconvertibleCharset : public Form1Test {
  protected:
   void SetUp() override {
-    if (!irv_.LocaledefFound()) GTEST_SKIP() << irv_.Why();
-    ASSERT_TRUE(irv_.Made()) << irv_.Why();
+    REQUIRE_LOCALE(irv_);
     Form1Test::SetUp();
   }
 

@@ -25,8 +25,10 @@ struct ChildResult {
 // removed.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// The wait ends when the child does; the default limit, half of a test's own, is for one that
+// hangs, never for one a busy machine makes slow.
 ChildResult RunChild(const std::vector<std::string>& Argv, const EnvChanges& Environment = {},
-                     std::chrono::milliseconds Timeout = std::chrono::seconds(30));
+                     std::chrono::milliseconds Timeout = std::chrono::seconds(60));
 
 // A program that runs beside the test, in `Folder`, until the object ends: then it is
 // stopped by its PID and awaited. Its standard error is dropped.

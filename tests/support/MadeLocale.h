@@ -5,6 +5,8 @@
 // reused from there; without that, it is made in a private folder and removed after.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 
@@ -38,3 +40,14 @@ class MadeLocale {
   std::string why_;
   std::unique_ptr<EnvScope> locpath_;
 };
+
+// Goes on with the test when `locale` is there, made now or kept from before; skips it, saying
+// so, only where the machine has no localedef; fails it on any other reason. A warm cache
+// never skips, whatever it says of localedef.
+#define REQUIRE_LOCALE(locale)                                        \
+  do {                                                                \
+    if (!(locale).Made()) {                                           \
+      if (!(locale).LocaledefFound()) GTEST_SKIP() << (locale).Why(); \
+      FAIL() << (locale).Why();                                       \
+    }                                                                 \
+  } while (false)

@@ -20,6 +20,7 @@ ReplyStep SendTrickle(std::string bytes, std::size_t writeSize, std::chrono::mil
 }
 
 ReplyStep Wait(std::chrono::milliseconds delay) { return {ReplyStep::Kind::Wait, {}, delay, 0}; }
+ReplyStep Silence() { return Wait(std::chrono::minutes(1)); }
 ReplyStep Close() { return {ReplyStep::Kind::Close, {}, {}, 0}; }
 ReplyStep Reset() { return {ReplyStep::Kind::Reset, {}, {}, 0}; }
 
@@ -253,9 +254,11 @@ UnansweredPort::UnansweredPort() {
     fillers_.push_back(fd);
     connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);  // in progress is fine
   }
-  // Give the first filler's handshake time to land in the queue.
+  // The first filler's handshake must have landed in the queue, or the connection under
+  // test could take its place there and connect, and only the idle time-out would end it.
+  // The wait ends as soon as the handshake has landed.
   pollfd ready{fillers_.front(), POLLOUT, 0};
-  poll(&ready, 1, 1000);
+  poll(&ready, 1, 30'000);
 }
 
 UnansweredPort::~UnansweredPort() {

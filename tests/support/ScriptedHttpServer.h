@@ -26,6 +26,10 @@ using Reply = std::vector<ReplyStep>;
 ReplyStep Send(std::string bytes);
 ReplyStep SendTrickle(std::string bytes, std::size_t writeSize, std::chrono::milliseconds delay);
 ReplyStep Wait(std::chrono::milliseconds delay);
+// A wait of a minute, longer than any time-out a test sets however slow the machine, and
+// still short of the test's own limit: a client that never times out fails on the close
+// that follows. Like every wait, it ends when the server is stopped, as the test ends.
+ReplyStep Silence();
 ReplyStep Close();
 ReplyStep Reset();  // an abortive close: the peer sees ECONNRESET
 

@@ -102,12 +102,24 @@ bool TestAuthority::Run(const std::vector<std::string>& Argv) {
   std::vector<std::string> inFolder = {"sh", "-c", "cd \"$0\" && exec \"$@\"", folder_};
   inFolder.insert(inFolder.end(), Argv.begin(), Argv.end());
   const ChildResult result = RunChild(inFolder);
-  if (!result.started || result.exitCode == 127) {
-    why_ = "the openssl program is not installed";
+  const std::string what = Argv[0] + " " + Argv[1];
+  if (!result.started) {
+    why_ = "the shell could not be started to run " + what;
+    return false;
+  }
+  // The shell's exit code for a program it cannot find; openssl is the one program here that
+  // a machine may lack.
+  if (result.exitCode == 127 && Argv[0] == "openssl") {
+    opensslFound_ = false;
+    why_ = "the openssl program is not installed (Debian: openssl)";
+    return false;
+  }
+  if (result.timedOut) {
+    why_ = what + " did not end in time";
     return false;
   }
   if (result.exitCode != 0) {
-    why_ = Argv[0] + " " + Argv[1] + " failed: " + result.err;
+    why_ = what + " failed with exit code " + std::to_string(result.exitCode) + ": " + result.err;
     return false;
   }
   return true;
@@ -121,7 +133,8 @@ TlsServer::TlsServer(const TestAuthority& Authority, TestAuthority::Certificate 
               Authority.CertificateFile(Which), "-key", Authority.KeyFile(), "-WWW"},
              Options),
       Authority.Folder());
-  const std::string line = child_->WaitForLine("ACCEPT ", std::chrono::seconds(10));
+  // The wait ends at the line, or when the server ends without one.
+  const std::string line = child_->WaitForLine("ACCEPT ", std::chrono::seconds(60));
   const std::size_t colon = line.rfind(':');
   if (colon != std::string::npos)
     port_ = static_cast<std::uint16_t>(std::stoi(line.substr(colon + 1)));

@@ -4,6 +4,8 @@
 // SSL_CERT_FILE trusts it; nothing on the machine changes.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +29,9 @@ class TestAuthority {
   TestAuthority& operator=(const TestAuthority&) = delete;
 
   bool Made() const { return why_.empty(); }
+  // False only when the machine has no openssl program; any other failure to make the
+  // certificates is a fault the test must show.
+  bool OpensslFound() const { return opensslFound_; }
   const std::string& Why() const { return why_; }
   std::string AuthorityFile() const { return folder_ + "/authority.pem"; }
   // A folder that holds the authority alone, under its hash, as SSL_CERT_DIR names one.
@@ -40,6 +45,7 @@ class TestAuthority {
   bool Run(const std::vector<std::string>& Argv);
   std::string folder_;
   std::string why_;
+  bool opensslFound_ = true;
 };
 
 class TlsServer {
@@ -56,3 +62,13 @@ class TlsServer {
   std::unique_ptr<BackgroundChild> child_;  // stopped by its PID when the server ends
   std::uint16_t port_ = 0;
 };
+
+// Goes on with the test when the authority's certificates are made; skips it, saying so, only
+// where the machine has no openssl; fails it on any other reason.
+#define REQUIRE_AUTHORITY(authority)                                      \
+  do {                                                                    \
+    if (!(authority).Made()) {                                            \
+      if (!(authority).OpensslFound()) GTEST_SKIP() << (authority).Why(); \
+      FAIL() << (authority).Why();                                        \
+    }                                                                     \
+  } while (false)

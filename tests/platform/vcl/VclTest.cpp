@@ -304,8 +304,7 @@ TEST(InAnyLocale, TitlesAndDescriptionsReadTheSameInTurkish) {
   for (const char* charmap : {"UTF-8", "ISO-8859-9"}) {
     SCOPED_TRACE(charmap);
     const MadeLocale turkish("tr_TR", charmap, std::string("tr_TR.") + charmap);
-    if (!turkish.LocaledefFound()) GTEST_SKIP() << turkish.Why();
-    ASSERT_TRUE(turkish.Made()) << turkish.Why();
+    REQUIRE_LOCALE(turkish);
     ASSERT_NE(std::setlocale(LC_ALL, turkish.Name().c_str()), nullptr);
     const Finally restore([&] { std::setlocale(LC_ALL, previous.c_str()); });
 

@@ -160,8 +160,7 @@ TEST_P(UnconvertibleCharset, IsTakenAsAscii) {
   // A name without a period: glibc would read what follows one as a character set and
   // look the locale up under that set's normalised name.
   const MadeLocale generated("en_US", GetParam().charmap, std::string("en_US_") + GetParam().name);
-  if (!generated.LocaledefFound()) GTEST_SKIP() << generated.Why();
-  ASSERT_TRUE(generated.Made()) << generated.Why();
+  REQUIRE_LOCALE(generated);
   LocaleScope locale(generated.Name().c_str());
 
   // The case is the one meant: the locale is there, in its character set, and iconv

@@ -100,8 +100,7 @@ class InTheUsersLocale : public testing::TestWithParam<LocaleCase> {};
 TEST_P(InTheUsersLocale, TheSystemTextIsTranslated) {
   const LocaleCase& c = GetParam();
   const MadeLocale made(c.source, c.charmap, c.locale);
-  if (!made.LocaledefFound()) GTEST_SKIP() << made.Why();
-  ASSERT_TRUE(made.Made()) << made.Why();
+  REQUIRE_LOCALE(made);
   Languages languages(c.locale, nullptr);
   BothTables();
   EXPECT_EQ(Format(c.code), c.text + "\r\n");
@@ -177,8 +176,7 @@ class LanguageChoice : public testing::TestWithParam<ChoiceCase> {
 };
 
 TEST_P(LanguageChoice, FollowsTheUsersLanguages) {
-  if (!german_->LocaledefFound()) GTEST_SKIP() << german_->Why();
-  ASSERT_TRUE(german_->Made()) << german_->Why();
+  REQUIRE_LOCALE(*german_);
   Languages languages("de_AT.UTF-8", GetParam().language);
   BothTables();
   EXPECT_EQ(Format(ERROR_INTERNET_CANNOT_CONNECT, GetParam().languageId),
@@ -216,8 +214,7 @@ TEST_P(AsBefore, EveryTextIsTheTablesEnglish) {
   std::unique_ptr<MadeLocale> made;
   if (c.source != nullptr) {
     made = std::make_unique<MadeLocale>(c.source, "UTF-8", c.locale);
-    if (!made->LocaledefFound()) GTEST_SKIP() << made->Why();
-    ASSERT_TRUE(made->Made()) << made->Why();
+    REQUIRE_LOCALE(*made);
   }
   Languages languages(c.locale, c.language);
   for (const auto& table : BothTables()) {

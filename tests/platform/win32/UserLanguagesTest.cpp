@@ -35,8 +35,7 @@ class UserLanguagesTest : public testing::TestWithParam<LanguagesCase> {
 };
 
 TEST_P(UserLanguagesTest, AsGettextReadsThem) {
-  if (!german_->LocaledefFound()) GTEST_SKIP() << german_->Why();
-  ASSERT_TRUE(german_->Made()) << german_->Why();
+  REQUIRE_LOCALE(*german_);
   const LanguagesCase& c = GetParam();
   EnvScope lcAll("LC_ALL", c.lcAll);
   EnvScope lcMessages("LC_MESSAGES", c.lcMessages);
@@ -101,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Only the messages category counts: a German character set says nothing of the language.
 TEST(UserLanguages, LcCtypeAloneNamesNoLanguage) {
   const MadeLocale german("de_DE", "UTF-8", "de_DE.UTF-8");
-  if (!german.LocaledefFound()) GTEST_SKIP() << german.Why();
-  ASSERT_TRUE(german.Made()) << german.Why();
+  REQUIRE_LOCALE(german);
   EnvScope lcAll("LC_ALL", nullptr);
   EnvScope lcMessages("LC_MESSAGES", nullptr);
   EnvScope lang("LANG", nullptr);
@@ -115,8 +113,7 @@ TEST(UserLanguages, LcCtypeAloneNamesNoLanguage) {
 // installed, and leaves every category, messages too, in the C locale.
 TEST(UserLanguages, ACategoryNotInstalledIsC) {
   const MadeLocale germanLocale("de_DE", "UTF-8", "de_DE.UTF-8");
-  if (!germanLocale.LocaledefFound()) GTEST_SKIP() << germanLocale.Why();
-  ASSERT_TRUE(germanLocale.Made()) << germanLocale.Why();
+  REQUIRE_LOCALE(germanLocale);
   EnvScope lcAll("LC_ALL", nullptr);
   EnvScope language("LANGUAGE", "fr");
   const char* const german = germanLocale.Name().c_str();

@@ -224,8 +224,7 @@ TEST_F(WinInet, ReturnsOnceHeadersAreInBeforeTheBodyArrives) {
 
 TEST_F(WinInet, SilenceLongerThanTheReceiveTimeoutFails) {
   wininet_testing::SetTimeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(1000));
-  server_.Route("/silent", {Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"),
-                            Wait(std::chrono::milliseconds(20000))});
+  server_.Route("/silent", {Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), Silence()});
   HINTERNET r = InternetOpenUrlA(session_, server_.Url("/silent").c_str(), nullptr, 0, 0, 0);
   wininet_testing::RestoreDefaultTimeouts();
   ASSERT_NE(r, nullptr);
