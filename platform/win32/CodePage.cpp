@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/win32/ErrorCodes.h"
@@ -44,6 +45,43 @@ std::string CharsetOfLocale(const std::string& name) {
   return charset.empty() ? kAscii : charset;
 }
 
+// iconv's loop, the one every conversion here runs: `length` bytes of input into `out`, which
+// starts at `guess` units and grows as iconv asks. Where iconv stops at input it cannot
+// convert, `stuck(errno, rest of the input, out)` appends what stands for it and returns how
+// many bytes it covers, or returns 0 to end the conversion there. Returns how many bytes of
+// input were left unconverted.
+template <typename String, typename Stuck>
+std::size_t Convert(iconv_t descriptor, const char* input, std::size_t length, std::size_t guess,
+                    String& out, Stuck stuck) {
+  using Unit = typename String::value_type;
+  iconv(descriptor, nullptr, nullptr, nullptr, nullptr);
+  out.resize(std::max<std::size_t>(guess, 8));
+  char* in = const_cast<char*>(input);
+  std::size_t inLeft = length;
+  std::size_t produced = 0;
+  while (inLeft > 0) {
+    char* outPtr = reinterpret_cast<char*>(out.data() + produced);
+    std::size_t outLeft = (out.size() - produced) * sizeof(Unit);
+    const std::size_t rc = iconv(descriptor, &in, &inLeft, &outPtr, &outLeft);
+    produced = out.size() - outLeft / sizeof(Unit);
+    if (rc != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+      continue;
+    }
+    const int error = errno;
+    out.resize(produced);
+    const std::size_t skip = stuck(error, std::string_view(in, inLeft), out);
+    produced = out.size();
+    if (skip == 0) break;
+    in += skip;
+    inLeft -= skip;
+    out.resize(std::max<std::size_t>(produced * 2, 8));
+  }
+  out.resize(produced);
+  return inLeft;
+}
+
 class Converter {
  public:
   explicit Converter(std::string charset) : charset_(std::move(charset)) {
@@ -67,28 +105,11 @@ class Converter {
       out.assign(input, input + length);
       return out;
     }
-    iconv(toWide_, nullptr, nullptr, nullptr, nullptr);
-    out.resize(length + 4);
-    char* in = const_cast<char*>(input);
-    std::size_t inLeft = length;
-    std::size_t produced = 0;
-    while (inLeft > 0) {
-      char* outPtr = reinterpret_cast<char*>(out.data() + produced);
-      std::size_t outLeft = (out.size() - produced) * sizeof(char16_t);
-      const std::size_t rc = iconv(toWide_, &in, &inLeft, &outPtr, &outLeft);
-      produced = out.size() - outLeft / sizeof(char16_t);
-      if (rc != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-      } else {
-        // Invalid or truncated input: mark it and go on with the next byte.
-        if (produced == out.size()) out.resize(out.size() * 2);
-        out[produced++] = kReplacement;
-        ++in;
-        --inLeft;
-      }
-    }
-    out.resize(produced);
+    // Invalid or truncated input: marked, and the conversion goes on with the next byte.
+    Convert(toWide_, input, length, length + 4, out, [](int, std::string_view, std::u16string& to) {
+      to.push_back(kReplacement);
+      return std::size_t{1};
+    });
     return out;
   }
 
@@ -96,20 +117,13 @@ class Converter {
   // character it has all the bytes of and stops at one the input ends inside.
   std::size_t WholeCharacters(const char* input, std::size_t length) {
     if (asciiCompatible_ && IsAscii(input, length)) return length;
-    iconv(toWide_, nullptr, nullptr, nullptr, nullptr);
-    char* in = const_cast<char*>(input);
-    std::size_t inLeft = length;
-    char16_t scratch[64];
-    while (inLeft > 0) {
-      char* outPtr = reinterpret_cast<char*>(scratch);
-      std::size_t outLeft = sizeof scratch;
-      if (iconv(toWide_, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) continue;
-      if (errno != EILSEQ) break;
-      ++in;
-      --inLeft;
-    }
-    return length - inLeft;
+    std::u16string scratch;
+    const std::size_t left =
+        Convert(toWide_, input, length, length, scratch,
+                [](int error, std::string_view, std::u16string&) -> std::size_t {
+                  return error == EILSEQ ? 1 : 0;
+                });
+    return length - left;
   }
 
   std::string Narrow(const char16_t* input, std::size_t length, char defaultChar,
@@ -119,38 +133,22 @@ class Converter {
       out.assign(input, input + length);
       return out;
     }
-    iconv(fromWide_, nullptr, nullptr, nullptr, nullptr);
-    out.resize(length * 4 + 8);
-    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(input));
-    std::size_t inLeft = length * sizeof(char16_t);
-    std::size_t produced = 0;
-    while (inLeft > 0) {
-      char* outPtr = out.data() + produced;
-      std::size_t outLeft = out.size() - produced;
-      const std::size_t rc = iconv(fromWide_, &in, &inLeft, &outPtr, &outLeft);
-      produced = out.size() - outLeft;
-      if (rc != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
-      }
-      // No mapping, or a lone surrogate: one default character stands for the whole
-      // character, so a surrogate pair is skipped as one.
-      std::size_t skip = sizeof(char16_t);
-      char16_t unit;
-      std::memcpy(&unit, in, sizeof unit);
-      if (unit >= 0xD800 && unit <= 0xDBFF && inLeft >= 2 * sizeof(char16_t)) {
-        char16_t next;
-        std::memcpy(&next, in + sizeof unit, sizeof next);
-        if (next >= 0xDC00 && next <= 0xDFFF) skip = 2 * sizeof(char16_t);
-      }
-      if (produced == out.size()) out.resize(out.size() * 2);
-      out[produced++] = defaultChar;
-      usedDefault = true;
-      in += skip;
-      inLeft -= skip;
-    }
-    out.resize(produced);
+    // No mapping, or a lone surrogate: one default character stands for the whole
+    // character, so a surrogate pair is skipped as one.
+    Convert(fromWide_, reinterpret_cast<const char*>(input), length * sizeof(char16_t),
+            length * 4 + 8, out, [&](int, std::string_view rest, std::string& to) {
+              std::size_t skip = sizeof(char16_t);
+              char16_t unit;
+              std::memcpy(&unit, rest.data(), sizeof unit);
+              if (unit >= 0xD800 && unit <= 0xDBFF && rest.size() >= 2 * sizeof(char16_t)) {
+                char16_t next;
+                std::memcpy(&next, rest.data() + sizeof unit, sizeof next);
+                if (next >= 0xDC00 && next <= 0xDFFF) skip = 2 * sizeof(char16_t);
+              }
+              to.push_back(defaultChar);
+              usedDefault = true;
+              return skip;
+            });
     return out;
   }
 
@@ -278,42 +276,41 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideChar
   }
 }
 
-bool AnsiToWide(std::string_view Text, std::u16string& Wide) {
-  Wide.clear();
+namespace {
+
+// The two calls a whole conversion takes, the first for the size and the second into a string
+// of that size; `Out` left empty on failure, with the last error set.
+template <typename From, typename To, typename Call>
+bool ConvertWhole(std::basic_string_view<From> Text, std::basic_string<To>& Out, Call call) {
+  Out.clear();
   if (Text.empty()) return true;
   if (Text.size() > static_cast<std::size_t>(INT_MAX)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
   const int length = static_cast<int>(Text.size());
-  const int needed = MultiByteToWideChar(CP_ACP, 0, Text.data(), length, nullptr, 0);
+  const int needed = call(Text.data(), length, nullptr, 0);
   if (needed == 0) return false;
-  Wide.resize(static_cast<std::size_t>(needed));
-  if (MultiByteToWideChar(CP_ACP, 0, Text.data(), length, Wide.data(), needed) == 0) {
-    Wide.clear();
+  Out.resize(static_cast<std::size_t>(needed));
+  if (call(Text.data(), length, Out.data(), needed) == 0) {
+    Out.clear();
     return false;
   }
   return true;
 }
 
+}  // namespace
+
+bool AnsiToWide(std::string_view Text, std::u16string& Wide) {
+  return ConvertWhole(Text, Wide, [](const char* in, int length, char16_t* out, int size) {
+    return MultiByteToWideChar(CP_ACP, 0, in, length, out, size);
+  });
+}
+
 bool WideToAnsi(std::u16string_view Text, std::string& Ansi) {
-  Ansi.clear();
-  if (Text.empty()) return true;
-  if (Text.size() > static_cast<std::size_t>(INT_MAX)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  const int length = static_cast<int>(Text.size());
-  const int needed =
-      WideCharToMultiByte(CP_ACP, 0, Text.data(), length, nullptr, 0, nullptr, nullptr);
-  if (needed == 0) return false;
-  Ansi.resize(static_cast<std::size_t>(needed));
-  if (WideCharToMultiByte(CP_ACP, 0, Text.data(), length, Ansi.data(), needed, nullptr, nullptr) ==
-      0) {
-    Ansi.clear();
-    return false;
-  }
-  return true;
+  return ConvertWhole(Text, Ansi, [](const char16_t* in, int length, char* out, int size) {
+    return WideCharToMultiByte(CP_ACP, 0, in, length, out, size, nullptr, nullptr);
+  });
 }
 
 std::size_t AnsiCharacterBoundary(std::string_view Text, std::size_t Most) {
