@@ -169,6 +169,10 @@ struct Transfer::Impl {
   // The server asked for a client certificate in the handshake, and has sent no reply since.
   bool certificateAsked = false;
   bool tlsFailed = false;  // a fatal TLS alert, sent or received, on the connection in use
+  // libcurl's last socket error when our side of the connection in use began to send an
+  // alert: the write of it into a socket the server reset fails and replaces the error that
+  // ended the reply with its own EPIPE.
+  std::optional<long> osErrnoBeforeOurAlert;
   // libcurl's last socket error when the final response's headers were in: it keeps the last
   // one of the whole transfer, a failed connection to another address of the host included.
   std::optional<long> osErrnoAtFinal;
@@ -181,7 +185,7 @@ struct Transfer::Impl {
   template <typename Enough>
   void Drive(Enough enough);
   DWORD FailureCode() const {
-    const long osErrno = Info(CURLINFO_OS_ERRNO);
+    const long osErrno = osErrnoBeforeOurAlert.value_or(Info(CURLINFO_OS_ERRNO));
     return outcome.Code({.inHeaders = clock.Running() && !blocks.FinalDone(),
                          .afterHeaders = blocks.FinalDone(),
                          .osErrno = osErrnoAtFinal == osErrno ? 0 : osErrno,
@@ -204,6 +208,8 @@ struct Transfer::Impl {
   static CURLcode OnTlsContext(CURL*, void* context, void* user);
   static int OnCertificateRequest(SSL* tls, X509**, EVP_PKEY**);
   static void OnTlsInfo(const SSL* tls, int where, int value);
+  static void OnTlsRecord(int writing, int, int type, const void* bytes, std::size_t length,
+                          SSL* tls, void*);
 };
 
 std::size_t Transfer::Impl::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -272,6 +278,7 @@ CURLcode Transfer::Impl::OnTlsContext(CURL*, void* context, void* user) {
   if (SSL_CTX_set_ex_data(tls, TransferIndex(), user) != 1) return CURLE_OUT_OF_MEMORY;
   SSL_CTX_set_client_cert_cb(tls, &Impl::OnCertificateRequest);
   SSL_CTX_set_info_callback(tls, &Impl::OnTlsInfo);
+  SSL_CTX_set_msg_callback(tls, &Impl::OnTlsRecord);
   return CURLE_OK;
 }
 
@@ -289,6 +296,20 @@ void Transfer::Impl::OnTlsInfo(const SSL* tls, int where, int value) {
   if ((where & SSL_CB_ALERT) == 0 || (value >> 8) != SSL3_AL_FATAL) return;
   auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), TransferIndex()));
   if (self != nullptr) self->tlsFailed = true;
+}
+
+// OpenSSL shows each record it writes here before writing it. An alert's type is in the
+// record's header up to TLS 1.2 and inside the encrypted record from TLS 1.3 on.
+void Transfer::Impl::OnTlsRecord(int writing, int, int type, const void* bytes, std::size_t length,
+                                 SSL* tls, void*) {
+  if (writing == 0 || length == 0 || static_cast<const unsigned char*>(bytes)[0] != SSL3_RT_ALERT ||
+      (type != SSL3_RT_HEADER && type != SSL3_RT_INNER_CONTENT_TYPE)) {
+    return;
+  }
+  auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), TransferIndex()));
+  if (self != nullptr && !self->osErrnoBeforeOurAlert) {
+    self->osErrnoBeforeOurAlert = self->Info(CURLINFO_OS_ERRNO);
+  }
 }
 
 void Transfer::Impl::SaveCookies() {
@@ -344,6 +365,7 @@ void Transfer::Impl::FollowRedirect() {
   }
   certificateAsked = false;
   tlsFailed = false;
+  osErrnoBeforeOurAlert.reset();
   blocks.Followed();
   url = target;
   if (curl_easy_setopt(curl.easy, CURLOPT_CURLU, curl.url) != CURLE_OK ||
@@ -370,13 +392,16 @@ bool Transfer::Impl::SetRequestOptions() {
   // waits, up to 32 MiB a stream, outside our bound; HTTP/1.1 stops at the socket.
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
-  // The authorities trusted are the system's, unless the environment names others as
-  // OpenSSL's own tools take them; libcurl reads neither variable by itself.
+  // The authorities trusted, by the server and by an https proxy alike, are the system's,
+  // unless the environment names others as OpenSSL's own tools take them; libcurl reads
+  // neither variable by itself.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
     set(CURLOPT_CAINFO, file);
+    set(CURLOPT_PROXY_CAINFO, file);
   }
   if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0') {
     set(CURLOPT_CAPATH, folder);
+    set(CURLOPT_PROXY_CAPATH, folder);
   }
   for (const std::string& cookie : session.cookies) set(CURLOPT_COOKIELIST, cookie.c_str());
   return set.Ok();
