@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,7 +14,6 @@
 #include <clocale>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Finally.h"
@@ -789,6 +787,8 @@ TEST_P(MisbehavingAfterTheHandshake, EndsWithTheRightErrorAndThePiecesBeforeIt) 
 
 constexpr TlsHandshake kTls12{.version = TlsHandshake::Version::Tls12};
 constexpr TlsHandshake kTls13{.version = TlsHandshake::Version::Tls13};
+constexpr TlsHandshake kTls13ThenAForgedRecord{.version = TlsHandshake::Version::Tls13,
+                                               .endsWithAForgedRecord = true};
 constexpr TlsHandshake kTls12AskingForACertificate{.version = TlsHandshake::Version::Tls12,
                                                    .asksForACertificate = true};
 constexpr TlsHandshake kTls13AskingForACertificate{.version = TlsHandshake::Version::Tls13,
@@ -859,7 +859,19 @@ INSTANTIATE_TEST_SUITE_P(
             kTls13,
             {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nnot-a-size\r\n"))},
             ERROR_HTTP_INVALID_SERVER_RESPONSE,
-            "abc"}),
+            "abc"},
+        // A record that fails to decrypt ends the connection whatever the body's framing:
+        // never read as the server's broken chunked coding.
+        AfterHandshakeCase{"ForgedRecordInALengthBody",
+                           kTls13ThenAForgedRecord,
+                           {Send(WithBody("Content-Length: 10\r\n", "abc"))},
+                           ERROR_INTERNET_CONNECTION_ABORTED,
+                           "abc"},
+        AfterHandshakeCase{"ForgedRecordInAChunkedBody",
+                           kTls13ThenAForgedRecord,
+                           {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n"))},
+                           ERROR_INTERNET_CONNECTION_ABORTED,
+                           "abc"}),
     CaseName());
 
 // An https proxy is trusted as the server is: by the authorities the environment names.
@@ -886,111 +898,5 @@ INSTANTIATE_TEST_SUITE_P(Servers, ThroughAnHttpsProxy,
                          [](const testing::TestParamInfo<const char*>& row) {
                            return std::string("AuthorityNamedBy_") + row.param;
                          });
-
-}  // namespace
-
-namespace {
-
-// A TLS server of one connection that answers `head` and then, instead of the next record,
-// sends one whose bytes no key made: the client's TLS layer fails, not the reply's framing.
-class CorruptRecordServer {
- public:
-  CorruptRecordServer(const TestAuthority& Authority, std::string head) {
-    context_ = SSL_CTX_new(TLS_server_method());
-    const std::string certificate = Authority.CertificateFile(TestAuthority::Certificate::Trusted);
-    if (context_ == nullptr ||
-        SSL_CTX_use_certificate_chain_file(context_, certificate.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(context_, Authority.KeyFile().c_str(), SSL_FILETYPE_PEM) != 1) {
-      return;
-    }
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    // Neither the accept nor a read outlasts a client that went away.
-    const timeval patience{.tv_sec = 10, .tv_usec = 0};
-    setsockopt(listener_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, head = std::move(head)] { Serve(head); });
-  }
-  ~CorruptRecordServer() {
-    if (thread_.joinable()) thread_.join();
-    if (listener_ >= 0) close(listener_);
-    SSL_CTX_free(context_);
-  }
-
-  std::uint16_t Port() const { return port_; }
-
- private:
-  void Serve(const std::string& head) {
-    const int fd = accept(listener_, nullptr, nullptr);
-    if (fd < 0) return;
-    const timeval patience{.tv_sec = 10, .tv_usec = 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    SSL* tls = SSL_new(context_);
-    SSL_set_fd(tls, fd);
-    std::string request;
-    char block[4096];
-    int got = 0;
-    if (SSL_accept(tls) == 1) {
-      while (request.find("\r\n\r\n") == std::string::npos &&
-             (got = SSL_read(tls, block, sizeof block)) > 0) {
-        request.append(block, static_cast<std::size_t>(got));
-      }
-      SSL_write(tls, head.data(), static_cast<int>(head.size()));
-      const std::string forged = std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'X');
-      (void)!write(fd, forged.data(), forged.size());
-      while (read(fd, block, sizeof block) > 0) {
-      }
-    }
-    SSL_free(tls);
-    close(fd);
-  }
-
-  SSL_CTX* context_ = nullptr;
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
-};
-
-struct CorruptRecordCase {
-  const char* name;
-  std::string headers;  // of a reply whose body starts "abc" and is not complete
-  std::string body;     // what of it is sent
-  friend void PrintTo(const CorruptRecordCase& c, std::ostream* os) { *os << c.name; }
-};
-
-class MisbehavingInTheTlsLayer : public WithServer<testing::TestWithParam<CorruptRecordCase>> {
- protected:
-  void SetUp() override { wininet_testing::SetTimeouts(5000ms, 1000ms); }
-};
-
-// A record that fails to decrypt ends the connection whatever the body's framing: never read
-// as the server's broken chunked coding.
-TEST_P(MisbehavingInTheTlsLayer, AFailedRecordIsTheConnectionsWhateverTheFraming) {
-  const TestAuthority authority;
-  if (!authority.Made()) GTEST_SKIP() << authority.Why();
-  EnvScope trusted("SSL_CERT_FILE", authority.AuthorityFile().c_str());
-  EnvScope folder("SSL_CERT_DIR", nullptr);
-  CorruptRecordServer tls(authority, WithBody(GetParam().headers, GetParam().body));
-  ASSERT_NE(tls.Port(), 0);
-  const std::string url = "https://127.0.0.1:" + std::to_string(tls.Port()) + "/page";
-  std::string text = "stale";
-  EXPECT_EQ(FetchPage(text, url.c_str()), ERROR_INTERNET_CONNECTION_ABORTED);
-  EXPECT_EQ(text, "abc");
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Servers, MisbehavingInTheTlsLayer,
-    testing::Values(CorruptRecordCase{"InALengthBody", "Content-Length: 10\r\n", "abc"},
-                    CorruptRecordCase{"InAChunkedBody", "Transfer-Encoding: chunked\r\n",
-                                      "3\r\nabc\r\n"}),
-    CaseName());
 
 }  // namespace

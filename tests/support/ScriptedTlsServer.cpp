@@ -104,6 +104,13 @@ void ScriptedTlsServer::Serve(int fd) {
       }
     }
   }
+  if (open && handshake_.endsWithAForgedRecord) {
+    const std::string forged = std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'X');
+    (void)!write(fd, forged.data(), forged.size());
+    while (!stopping_ && read(fd, block, sizeof block) > 0) {
+    }
+    open = false;
+  }
   // A script that ends with the connection open leaves the client to its own time-out.
   while (open && !stopping_ && SSL_read(tls, block, sizeof block) > 0) {
   }

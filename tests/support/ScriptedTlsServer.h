@@ -18,6 +18,9 @@ struct TlsHandshake {
   // The reply's steps begin once the request's head is in; when false, at once after the
   // handshake, with the request left unread.
   bool readsTheRequest = true;
+  // After the reply, in place of its next record, one whose bytes no key made: the client's
+  // TLS layer fails, not the reply's framing.
+  bool endsWithAForgedRecord = false;
 };
 
 class ScriptedTlsServer {
