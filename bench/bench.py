@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""Runs moonpeek's five benchmarks and prints each result beside its goal.
+"""Runs moonpeek's six benchmarks and prints each result beside its goal.
 
 Bodies are generated into a temporary folder and served by nginx on loopback with a config
 of ours. Each comparison alternates its two sides within one run and reports the median of
 the pairwise ratios with their min and max: single timings on this kind of machine vary too
 much to mean anything alone.
 
-    bench.py BUILD_DIR [--rounds N] [--press-rounds N] [--only throughput] [--raw FILE]
+    bench.py BUILD_DIR [--rounds N] [--press-rounds N] [--only throughput|catalog] [--raw FILE]
 
---only throughput runs the two throughput rows alone; --raw writes every round's timings of
-those rows to FILE as JSON, for a look at how steady their medians are.
+--only throughput runs the two throughput rows alone, --only catalog the hostile catalog's;
+--raw writes every round's timings of the throughput rows to FILE as JSON, for a look at how
+steady their medians are.
 """
 import argparse
 import json
@@ -18,6 +19,7 @@ import os
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -252,6 +254,67 @@ def curl_server_seconds(url, env, log, size):
     return seconds
 
 
+def hostile_catalog(path, size):
+    """A .mo file of about `size` bytes whose entries all name the same text: half of it is
+    the two tables, half one text; each original is a different tail of the text, every
+    translation the whole of it. Returns the text of one entry's original."""
+    length = size // 2
+    count = size // 32
+    header = b'Content-Type: text/plain; charset=UTF-8\n'
+    entries = count + 1
+    originals = 28
+    translations = originals + 8 * entries
+    header_at = translations + 8 * entries
+    text_at = header_at + len(header) + 1
+    out = [struct.pack('<7I', 0x950412de, 0, entries, originals, translations, 0, 0),
+           struct.pack('<2I', 0, header_at - 1)]
+    out += [struct.pack('<2I', length - i, text_at + i) for i in range(count)]
+    out.append(struct.pack('<2I', len(header), header_at))
+    out.append(struct.pack('<2I', length, text_at) * count)
+    data = bytearray(b''.join(out))
+    data[-1] = 0  # the empty original's NUL: the last byte of the tables
+    data += header + b'\0' + b'a' * length + b'\0'
+    with open(path, 'wb') as f:
+        f.write(data)
+    return 'a' * (length - 7)
+
+
+def catalog_rows(build, work, rounds):
+    """6. Reading a hostile catalog and one look-up in it, at 1, 4 and 16 MiB."""
+    bench = os.path.join(build, 'bench', 'catalog-bench')
+    seconds, growth = {}, {}
+    for mib in (1, 4, 16):
+        path = os.path.join(work, f'hostile-{mib}.mo')
+        # Just under the reader's 16 MiB limit, for the largest.
+        text = os.path.join(work, 'text')
+        with open(text, 'w') as f:
+            f.write(hostile_catalog(path, mib * MIB - 4096))
+        times, peaks = [], []
+        for _ in range(rounds):
+            out = json.loads(subprocess.run([bench, path, text], check=True,
+                                            capture_output=True, text=True).stdout)
+            if not (out['read'] and out['found']):
+                raise RuntimeError(f'catalog-bench did not read {path} or find its text')
+            times.append(out['seconds'])
+            peaks.append(out['peak_growth_kib'])
+        seconds[mib] = statistics.median(times)
+        growth[mib] = statistics.median(peaks) / 1024
+        os.unlink(path)
+        os.unlink(text)
+    per_mib = [seconds[m] / m for m in (1, 4, 16)]
+    linear = per_mib[2] / per_mib[0]
+    most = max(growth[m] / m for m in (1, 4, 16))
+    return [
+        ('6. Hostile catalog, entries sharing one text: time a MiB at 16 MiB / at 1 MiB',
+         f'{linear:.2f}', 'at most 2', linear <= 2),
+        ('   read and one look-up at 1, 4, 16 MiB',
+         '; '.join(f'{seconds[m] * 1000:.1f} ms' for m in (1, 4, 16)) + ' (medians)',
+         '(reported)', None),
+        ('   peak memory growth / file size, the largest of the three',
+         f'{most:.2f} ({growth[16]:.1f} MiB for 16 MiB)', 'at most 2', most <= 2),
+    ]
+
+
 def summary(ratios):
     return statistics.median(ratios), min(ratios), max(ratios)
 
@@ -266,7 +329,7 @@ def main():
     parser.add_argument('build')
     parser.add_argument('--rounds', type=int, default=9)
     parser.add_argument('--press-rounds', type=int, default=PRESS_ROUNDS)
-    parser.add_argument('--only', choices=['throughput'])
+    parser.add_argument('--only', choices=['throughput', 'catalog'])
     parser.add_argument('--raw')
     args = parser.parse_args()
     build = os.path.abspath(args.build)
@@ -280,6 +343,9 @@ def main():
     results = []
     nginx = xvfb = None
     try:
+        catalog = catalog_rows(build, work, rounds) if args.only in (None, 'catalog') else []
+        if args.only == 'catalog':
+            return report(catalog)
         bodies = os.path.join(work, 'bodies')
         os.makedirs(bodies)
         block = html_block(MIB)
@@ -450,6 +516,7 @@ def main():
             results.append((f'   window growth for its {data["text_chars"]} characters',
                             f'{data["form_growth_kib"] / 1024:.1f} MiB; a bare QPlainTextEdit: '
                             f'{data["bare_growth_kib"] / 1024:.1f} MiB', '(reported)', None))
+        results.extend(catalog)
     finally:
         if xvfb:
             xvfb.stop()

@@ -13,7 +13,9 @@
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Peers.h"
 #include "platform/vcl/Resources.h"
+#include "platform/win32/CodePage.h"
 #include "platform/win32/MessageBox.h"
+#include "platform/win32/SentenceTerminal.h"
 
 namespace {
 
@@ -31,6 +33,16 @@ std::string ProgramPath() {
 }
 
 void FinalizeAtExit() { TApplication::Finalize(); }
+
+// A period follows a last byte that sorts after '.', so a message that ends in a letter or a
+// digit reads as a sentence, and one that ends in a period, a space or a line break stays as
+// it is. Beyond ASCII a byte cannot tell: the last character, read in the code page, gets
+// none when it ends a sentence in its own script, as 。 does a Japanese one.
+bool LacksClosingPeriod(const std::string& message) {
+  if (message.empty() || static_cast<unsigned char>(message.back()) <= '.') return false;
+  const char32_t last = AnsiLastCharacter(message);
+  return last < 0x80 || !IsSentenceTerminal(last);
+}
 
 }  // namespace
 
@@ -120,7 +132,7 @@ void TApplication::ShowException(const std::exception& E) {
   std::string copy;
   try {
     copy = message;
-    if (!copy.empty() && static_cast<unsigned char>(copy.back()) > '.') copy += '.';
+    if (LacksClosingPeriod(copy)) copy += '.';
   } catch (const std::bad_alloc&) {
     copy.clear();
   }

@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <climits>
@@ -89,6 +90,26 @@ class Converter {
     }
     out.resize(produced);
     return out;
+  }
+
+  // How many of the first `length` bytes make whole characters: iconv converts every
+  // character it has all the bytes of and stops at one the input ends inside.
+  std::size_t WholeCharacters(const char* input, std::size_t length) {
+    if (asciiCompatible_ && IsAscii(input, length)) return length;
+    iconv(toWide_, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(input);
+    std::size_t inLeft = length;
+    char16_t scratch[64];
+    while (inLeft > 0) {
+      char* outPtr = reinterpret_cast<char*>(scratch);
+      std::size_t outLeft = sizeof scratch;
+      if (iconv(toWide_, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) continue;
+      if (errno != EILSEQ) break;
+      ++in;
+      --inLeft;
+    }
+    return length - inLeft;
   }
 
   std::string Narrow(const char16_t* input, std::size_t length, char defaultChar,
@@ -293,6 +314,29 @@ bool WideToAnsi(std::u16string_view Text, std::string& Ansi) {
     return false;
   }
   return true;
+}
+
+std::size_t AnsiCharacterBoundary(std::string_view Text, std::size_t Most) {
+  if (Text.size() <= Most) return Text.size();
+  const std::size_t length = Most;
+  Converter* converter = ConverterFor(CP_ACP);
+  return converter != nullptr ? converter->WholeCharacters(Text.data(), length) : length;
+}
+
+char32_t AnsiLastCharacter(std::string_view Text) {
+  Converter* converter = ConverterFor(CP_ACP);
+  if (Text.empty()) return 0;
+  if (converter == nullptr) return kReplacement;
+  const std::u16string wide = converter->Widen(Text.data(), Text.size());
+  if (wide.empty()) return kReplacement;
+  const char16_t last = wide.back();
+  if (last >= 0xDC00 && last <= 0xDFFF && wide.size() >= 2) {
+    const char16_t lead = wide[wide.size() - 2];
+    if (lead >= 0xD800 && lead <= 0xDBFF) {
+      return 0x10000 + ((char32_t{lead} - 0xD800) << 10) + (char32_t{last} - 0xDC00);
+    }
+  }
+  return last;
 }
 
 const char* AnsiCodePageName() {

@@ -31,6 +31,18 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, const char16_t* lpWideChar
 bool AnsiToWide(std::string_view Text, std::u16string& Wide);
 bool WideToAnsi(std::u16string_view Text, std::string& Ansi);
 
+// The length of the longest start of `Text`, at most `Most` bytes long, that ends between two
+// characters of the ANSI code page, so that a text cut there ends in a whole character. A
+// byte that is not valid in the code page counts as a character of its own, as it becomes
+// one U+FFFD when widened.
+std::size_t AnsiCharacterBoundary(std::string_view Text, std::size_t Most);
+
+// The last character of `Text`, read in the ANSI code page from its start (in some code
+// pages a character's last byte looks like one of ASCII's), as a code point: U+FFFD when
+// its last bytes are not a character of the code page, 0 for an empty text. Throws
+// std::bad_alloc when memory runs out.
+char32_t AnsiLastCharacter(std::string_view Text);
+
 // The iconv name of the ANSI code page for the current environment ("ANSI_X3.4-1968" in the
 // C locale, "UTF-8" in a UTF-8 one). A locale whose character set iconv cannot convert
 // gets ASCII, as a locale that is not installed does.

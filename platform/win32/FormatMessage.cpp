@@ -110,12 +110,16 @@ DWORD FormatMessageA(DWORD dwFlags, const void* /*lpSource*/, DWORD dwMessageId,
   }
   const std::optional<std::string> translated = TranslatedAnsi(*entry, dwLanguageId);
   const std::string_view text = translated ? std::string_view(*translated) : entry->text;
-  // The platform's texts end with CR LF; the tables leave it to here.
-  DWORD length = 0;
-  for (std::string_view part : {text, std::string_view("\r\n")}) {
-    const auto n = static_cast<DWORD>(std::min<std::size_t>(part.size(), nSize - 1 - length));
-    std::memcpy(lpBuffer + length, part.data(), n);
-    length += n;
+  // A text cut to the buffer ends in a whole character of the code page it is in: the
+  // bytes of half a character would show as one that is not there. The platform's texts end
+  // with CR LF, which the tables leave to here, and which follows only a text that is whole.
+  const std::size_t room = nSize - 1;
+  DWORD length = static_cast<DWORD>(AnsiCharacterBoundary(text, room));
+  std::memcpy(lpBuffer, text.data(), length);
+  if (length == text.size()) {
+    const std::string_view lineEnd = std::string_view("\r\n").substr(0, room - length);
+    std::memcpy(lpBuffer + length, lineEnd.data(), lineEnd.size());
+    length += static_cast<DWORD>(lineEnd.size());
   }
   lpBuffer[length] = '\0';
   return length;

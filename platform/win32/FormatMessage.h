@@ -16,8 +16,9 @@ inline constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
 //
 // Only FORMAT_MESSAGE_FROM_SYSTEM is supported, with or without IGNORE_INSERTS (no text of
 // ours has inserts); lpSource and Arguments are unused. The text, ended by CR LF as the
-// platform's are, is cut to nSize - 1 bytes and NUL-terminated. Returns the number of bytes
-// stored, without the NUL, or 0 with the last error set: 317 for a code with no text, 87
+// platform's are, is cut to nSize - 1 bytes, and NUL-terminated: a text that does not fit is
+// cut after its last whole character in the ANSI code page, without the CR LF. Returns the number
+// of bytes stored, without the NUL, or 0 with the last error set: 317 for a code with no text, 87
 // for a bad buffer or unsupported flags.
 DWORD FormatMessageA(DWORD dwFlags, const void* lpSource, DWORD dwMessageId, DWORD dwLanguageId,
                      char* lpBuffer, DWORD nSize, void* Arguments);

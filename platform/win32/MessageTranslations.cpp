@@ -2,12 +2,7 @@
 #include "platform/win32/MessageTranslations.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <map>
-#include <mutex>
-#include <vector>
 
-#include "platform/win32/MoCatalog.h"
 #include "platform/win32/UserLanguages.h"
 
 namespace {
@@ -30,46 +25,42 @@ std::vector<std::filesystem::path> CatalogFolders() {
   return folders;
 }
 
-// A language's catalog, read on first use and kept: the catalogs are the program's own and
-// do not change while it runs. Entries are never removed, so a pointer handed out stays good.
-class Catalogs {
- public:
-  const MoCatalog* For(const std::string& language) {
-    std::lock_guard lock(mutex_);
-    auto [entry, added] = catalogs_.try_emplace(language);
-    if (added) {
-      for (const std::filesystem::path& folder : folders_) {
-        entry->second =
-            MoCatalog::Read(folder / language / "LC_MESSAGES" / (kDomain + std::string(".mo")));
-        if (entry->second) break;
-      }
-    }
-    return entry->second ? &*entry->second : nullptr;
-  }
-
- private:
-  std::mutex mutex_;
-  const std::vector<std::filesystem::path> folders_ = CatalogFolders();
-  std::map<std::string, std::optional<MoCatalog>> catalogs_;
-};
-
-Catalogs& ProgramCatalogs() {
-  static Catalogs catalogs;
-  return catalogs;
-}
-
 }  // namespace
 
-std::optional<std::string> TranslatedMessage(std::string_view English) {
+MessageCatalogs::MessageCatalogs(std::vector<std::filesystem::path> Folders)
+    : folders_(std::move(Folders)) {}
+
+const MoCatalog* MessageCatalogs::For(const std::string& language) {
+  std::lock_guard lock(mutex_);
+  auto [entry, added] = catalogs_.try_emplace(language);
+  if (added) {
+    for (const std::filesystem::path& folder : folders_) {
+      entry->second =
+          MoCatalog::Read(folder / language / "LC_MESSAGES" / (kDomain + std::string(".mo")));
+      if (entry->second) break;
+    }
+  }
+  return entry->second ? &*entry->second : nullptr;
+}
+
+std::optional<std::string> MessageCatalogs::Translate(std::string_view English) {
   for (const std::string& language : UserLanguages()) {
     // English texts are the tables' own, so a user who puts English before another language
     // reads them and not the other language's.
     if (language == "en") break;
-    // A name is a folder under share/locale, never a way out of it.
+    // An absolute name would replace the folder it is joined to, and ".." would climb out of
+    // it.
     if (language.find('/') != std::string::npos || language == "..") continue;
-    if (const MoCatalog* catalog = ProgramCatalogs().For(language)) {
-      if (const std::string* translation = catalog->Find(English)) return *translation;
+    if (const MoCatalog* catalog = For(language)) {
+      if (const std::optional<std::string_view> translation = catalog->Find(English)) {
+        return std::string(*translation);
+      }
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::string> TranslatedMessage(std::string_view English) {
+  static MessageCatalogs catalogs(CatalogFolders());
+  return catalogs.Translate(English);
 }

@@ -50,7 +50,9 @@ DWORD HeaderBlocks::Line(std::string_view line) {
   bytes_ += line.size();
   if (bytes_ > kMaxBytes) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
   if (final_) return TrailerLine(line);
-  if (IsStatusLine(line)) return StatusLine(line);
+  // A status line opens a block; inside one, libcurl reads such a line as a field of the
+  // block it is in, so taking it for a new status would read one reply two ways.
+  if (IsStatusLine(line)) return inBlock_ ? ERROR_HTTP_INVALID_SERVER_RESPONSE : StatusLine(line);
   if (IsBlankLine(line)) {
     EndOfBlock();
     return 0;
@@ -62,6 +64,7 @@ DWORD HeaderBlocks::Line(std::string_view line) {
 }
 
 DWORD HeaderBlocks::StatusLine(std::string_view line) {
+  inBlock_ = true;
   status_ = 0;
   location_.clear();
   contentLength_.reset();
@@ -132,6 +135,7 @@ DWORD HeaderBlocks::TrailerLine(std::string_view line) const {
 }
 
 void HeaderBlocks::EndOfBlock() {
+  inBlock_ = false;
   // A 3xx that names a Location is followed, but a 304, which only says the copy the client
   // holds is current; a 1xx is interim; anything else is the final response.
   redirects_ = status_ >= 300 && status_ < 400 && status_ != 304 && !location_.empty();

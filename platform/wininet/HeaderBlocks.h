@@ -51,6 +51,7 @@ class HeaderBlocks {
   std::string location_;
   std::optional<std::int64_t> contentLength_;
   bool chunked_ = false;  // a Transfer-Encoding of this block named chunked
+  bool inBlock_ = false;  // its status line is in, its blank line not yet
   bool redirects_ = false;
   bool final_ = false;
   bool endsAtHeaders_ = false;

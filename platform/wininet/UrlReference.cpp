@@ -95,6 +95,11 @@ std::string Recompose(std::string_view scheme, std::optional<std::string_view> a
   if (authority) {
     result += "//";
     result += *authority;
+  } else if (path.starts_with("//")) {
+    // Removing dot segments can leave such a path ("http:/.//h" gives "//h"), and written
+    // after the scheme alone it would read as an authority (RFC 3986, 3.3): a host the
+    // reference never named. "/." keeps it a path, and resolving it again gives it back.
+    result += "/.";
   }
   result += path;
   if (query) {

@@ -23,8 +23,8 @@ source "$root/tests/e2e/common.sh"
 # The system's text in each language: the Internet client's for 12029, which a proxy at a
 # closed loopback port gives. The toolkit's own texts, the box's button and the menu, are
 # what Qt's translations of the row's language say, as qt_texts.py reads them. The error
-# report appends a period to a message whose last byte sorts after '.', whatever the script,
-# so the Japanese and Chinese texts show one after their own full stop.
+# report appends no period to a message that ends with its own script's full stop, so the
+# Japanese and Chinese texts end with theirs alone.
 declare -A system_text
 system_text[en]='A connection with the server could not be made.'
 system_text[de]='Es konnte keine Verbindung zum Server hergestellt werden.'
@@ -32,8 +32,8 @@ system_text[fr]="Impossible d'établir une connexion avec le serveur."
 system_text[es]='No se pudo establecer una conexión con el servidor.'
 system_text[pt_BR]='Não foi possível estabelecer uma conexão com o servidor.'
 system_text[ru]='Не удалось установить соединение с сервером.'
-system_text[ja]='サーバーに接続できませんでした。.'
-system_text[zh_CN]='无法与服务器建立连接。.'
+system_text[ja]='サーバーに接続できませんでした。'
+system_text[zh_CN]='无法与服务器建立连接。'
 
 # One start of the program each: what it shows | its environment | the language it reads
 # in | the code page (Python's name) its texts come in.

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <clocale>
+#include <memory>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Finally.h"
@@ -356,6 +357,63 @@ INSTANTIATE_TEST_SUITE_P(
                     // The error may be that memory ran out: the message goes as it is.
                     ReportCase{"NoMemoryForTheCopy", "Not enough memory for the page",
                                "Not enough memory for the page", 1}),
+    CaseName());
+
+struct ScriptCase {
+  const char* name;
+  const char* source;  // localedef's -i, or nullptr for a locale glibc has built in
+  const char* charmap;
+  const char* locale;
+  std::string message;  // in the locale's code page
+  const char* shown;    // in UTF-8
+  friend void PrintTo(const ScriptCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ErrorReportInItsScript : public testing::TestWithParam<ScriptCase> {};
+
+// A message that ends a sentence in its own script gets no period after it; one that ends in a
+// letter of any script does. The last character is read in the code page, from the start.
+TEST_P(ErrorReportInItsScript, EndsWithOneFullStop) {
+  const ScriptCase& c = GetParam();
+  std::unique_ptr<MadeLocale> made;
+  if (c.source != nullptr) {
+    made = std::make_unique<MadeLocale>(c.source, c.charmap, c.locale);
+    if (!made->LocaledefFound()) GTEST_SKIP() << made->Why();
+    ASSERT_TRUE(made->Made()) << made->Why();
+  }
+  const LocaleScope locale(c.locale);
+  const Exception error(c.message);
+  const SeenMessageBox box = WatchMessageBox([&] { Application->ShowException(error); });
+  ASSERT_TRUE(box.shown);
+  EXPECT_EQ(box.text, QString::fromUtf8(c.shown));
+}
+
+constexpr const char* kUtf8 = "C.UTF-8";
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ErrorReportInItsScript,
+    testing::Values(
+        ScriptCase{"IdeographicFullStop", nullptr, nullptr, kUtf8, "できませんでした。",
+                   "できませんでした。"},
+        ScriptCase{"FullWidthFullStop", nullptr, nullptr, kUtf8, "失败．", "失败．"},
+        ScriptCase{"HalfWidthIdeographicFullStop", nullptr, nullptr, kUtf8, "ｴﾗｰ｡", "ｴﾗｰ｡"},
+        ScriptCase{"DevanagariDanda", nullptr, nullptr, kUtf8, "त्रुटि।", "त्रुटि।"},
+        ScriptCase{"ArabicFullStop", nullptr, nullptr, kUtf8, "خرابی۔", "خرابی۔"},
+        ScriptCase{"ArmenianFullStop", nullptr, nullptr, kUtf8, "Սխալ։", "Սխալ։"},
+        ScriptCase{"EthiopicFullStop", nullptr, nullptr, kUtf8, "ስህተት።", "ስህተት።"},
+        ScriptCase{"FullWidthQuestionMark", nullptr, nullptr, kUtf8, "本当？", "本当？"},
+        ScriptCase{"Ellipsis", nullptr, nullptr, kUtf8, "Waiting…", "Waiting…"},
+        ScriptCase{"CyrillicLetter", nullptr, nullptr, kUtf8, "Ошибка", "Ошибка."},
+        ScriptCase{"IdeographGetsOne", nullptr, nullptr, kUtf8, "错误", "错误."},
+        ScriptCase{"IdeographicCommaGetsOne", nullptr, nullptr, kUtf8, "错误、", "错误、."},
+        // The code page's own bytes: 。 is A1 A3 in EUC-JP, A1 43 in Big5, whose last byte
+        // alone reads as ASCII's "C".
+        ScriptCase{"IdeographicFullStopInEucJp", "ja_JP", "EUC-JP", "ja_JP.EUC-JP",
+                   "\xa4\xc7\xa4\xb7\xa4\xbf\xa1\xa3", "でした。"},
+        ScriptCase{"IdeographicFullStopInBig5", "zh_TW", "BIG5", "zh_TW.BIG5",
+                   "\xbf\xf9\xbb\x7e\xa1\x43", "錯誤。"},
+        ScriptCase{"IdeographInBig5GetsOne", "zh_TW", "BIG5", "zh_TW.BIG5", "\xbf\xf9\xbb\x7e",
+                   "錯誤."}),
     CaseName());
 
 // With no memory at all not even the box can be made; the report goes to standard error.

@@ -3,11 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/MessageTable.h"
+#include "tests/support/CaseName.h"
+#include "tests/support/EnvScope.h"
+#include "tests/support/MadeLocale.h"
 #include "tests/support/MessageTableCheck.h"
 
 namespace {
@@ -77,5 +83,63 @@ TEST(FormatMessageA, RefusesAMissingBufferOrOtherSources) {
   EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, 6, 0, buffer, 64, nullptr), 0u);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
+
+std::string Repeated(std::string_view text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Texts longer than the 256 bytes SysErrorMessage asks for, in the code page of each row.
+const std::string kCyrillic = Repeated("\xd0\x96", 200);             // Ж, two bytes each
+const std::string kKana = "x" + Repeated("\xe3\x81\x82", 100);       // あ, three
+const std::string kEmoji = "xy" + Repeated("\xf0\x9f\x8c\x99", 80);  // 🌙, four
+const std::string kKanaInEucJp = Repeated("\xa4\xa2", 150);          // あ, two
+const std::string kAscii(300, 'a');
+
+const MessageEntry kLongTexts[] = {
+    {0x20000101, "TEST_CYRILLIC", kCyrillic}, {0x20000102, "TEST_KANA", kKana},
+    {0x20000103, "TEST_EMOJI", kEmoji},       {0x20000104, "TEST_KANA_EUC_JP", kKanaInEucJp},
+    {0x20000105, "TEST_ASCII", kAscii},
+};
+
+struct CutCase {
+  const char* name;
+  const char* source;  // localedef's -i, or nullptr for a locale glibc has built in
+  const char* charmap;
+  const char* locale;
+  DWORD code;
+  std::size_t kept;  // bytes of the text that fit as whole characters in 255
+  friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CutText : public testing::TestWithParam<CutCase> {};
+
+// A text longer than the buffer ends in its last whole character, and without the line end
+// that follows only a whole text: half a character would show as one that is not there.
+TEST_P(CutText, EndsInAWholeCharacterOfTheCodePage) {
+  const CutCase& c = GetParam();
+  std::unique_ptr<MadeLocale> made;
+  if (c.source != nullptr) {
+    made = std::make_unique<MadeLocale>(c.source, c.charmap, c.locale);
+    if (!made->LocaledefFound()) GTEST_SKIP() << made->Why();
+    ASSERT_TRUE(made->Made()) << made->Why();
+  }
+  const LocaleScope locale(c.locale);
+  RegisterMessageModule(kLongTexts);
+  const auto entry = std::find_if(std::begin(kLongTexts), std::end(kLongTexts),
+                                  [&](const MessageEntry& e) { return e.code == c.code; });
+  ASSERT_NE(entry, std::end(kLongTexts));
+  EXPECT_EQ(Format(c.code), entry->text.substr(0, c.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FormatMessageA, CutText,
+    testing::Values(CutCase{"TwoByteUtf8", nullptr, nullptr, "C.UTF-8", 0x20000101, 254},
+                    CutCase{"ThreeByteUtf8", nullptr, nullptr, "C.UTF-8", 0x20000102, 253},
+                    CutCase{"FourByteUtf8", nullptr, nullptr, "C.UTF-8", 0x20000103, 254},
+                    CutCase{"EucJp", "ja_JP", "EUC-JP", "ja_JP.EUC-JP", 0x20000104, 254},
+                    CutCase{"AsciiAtTheLastByte", nullptr, nullptr, "C.UTF-8", 0x20000105, 255}),
+    CaseName());
 
 }  // namespace

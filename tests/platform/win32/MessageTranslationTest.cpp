@@ -2,8 +2,10 @@
 // The system's message texts in the user's language, from the catalogs built in this tree,
 // through FormatMessageA and through the errors the program raises.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/win32/FormatMessage.h"
 #include "platform/win32/LastError.h"
 #include "platform/win32/MessageTable.h"
+#include "platform/win32/MessageTranslations.h"
 #include "platform/win32/MoCatalog.h"
 #include "platform/wininet/InternetErrors.h"
 #include "tests/support/CaseName.h"
@@ -67,8 +70,8 @@ TEST(MessageCatalogs, EveryTableTextIsTranslatedInEveryLanguage) {
     ASSERT_TRUE(catalog) << path;
     for (const auto& table : BothTables()) {
       for (const MessageEntry& entry : table) {
-        const std::string* text = catalog->Find(entry.text);
-        if (text == nullptr) {
+        const std::optional<std::string_view> text = catalog->Find(entry.text);
+        if (!text) {
           ADD_FAILURE() << language << " has no text for " << entry.name;
           continue;
         }
@@ -144,11 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
             "\xa4\xbb\xa4\xf3\xa4\xc7\xa4\xb7\xa4\xbf\xa1\xa3"},
         LocaleCase{
             "ChineseInGb2312", "zh_CN", "GB2312", "zh_CN.GB2312", ERROR_INTERNET_CONNECTION_RESET,
-            "\xd3\xeb\xb7\xfe\xce\xf1\xc6\xf7\xb5\xc4\xc1\xac\xbd\xd3\xd2\xd1\xb1\xbb\xd6\xd8"
-            "\xd6\xc3\xa1\xa3"},
+            "\xd3\xeb\xb7\xfe\xce\xf1\xc6\xf7\xb5\xc4\xc1\xac\xbd\xd3\xd2\xd1\xd6\xd8\xd6\xc3"
+            "\xa1\xa3"},
         // Latin-1 has no Cyrillic: each letter is one '?', the rest stays.
         LocaleCase{"RussianInLatin1IsQuestionMarks", "ru_RU", "ISO-8859-1", "ru_RU.ISO-8859-1",
-                   ERROR_INTERNET_CONNECTION_RESET, "?????????? ? ???????? ???? ????????."}),
+                   ERROR_INTERNET_CONNECTION_RESET, "?????????? ? ???????? ????????."}),
     CaseName());
 
 struct ChoiceCase {
@@ -232,5 +235,108 @@ INSTANTIATE_TEST_SUITE_P(MessageTranslation, AsBefore,
                                          EnglishCase{"ALocaleNotInstalledIsC", nullptr,
                                                      "de_NOWHERE.UTF-8", "de"}),
                          CaseName());
+
+namespace fs = std::filesystem;
+
+// Two folders laid out as share/locale, the first where the program looks first; a German
+// locale to read them in.
+class CatalogFolders : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    german_ = std::make_unique<MadeLocale>("de_DE", "UTF-8", "de_DE.UTF-8");
+  }
+  static void TearDownTestSuite() { german_.reset(); }
+
+  void SetUp() override {
+    if (!german_->LocaledefFound()) GTEST_SKIP() << german_->Why();
+    ASSERT_TRUE(german_->Made()) << german_->Why();
+    // No dot, underscore or at sign in it: a language named by this folder's path stays
+    // whole when the language list takes off codesets, territories and modifiers.
+    std::string pattern = "/tmp/moonpeek-catalogs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    first_ = root_ / "first";
+    second_ = root_ / "second";
+  }
+  void TearDown() override {
+    std::error_code error;
+    if (!root_.empty()) fs::remove_all(root_, error);
+  }
+
+  // Where a language's catalog goes in a folder, its folders made.
+  static fs::path CatalogIn(const fs::path& folder, const std::string& language) {
+    fs::create_directories(folder / language / "LC_MESSAGES");
+    return folder / language / "LC_MESSAGES" / "moonpeek.mo";
+  }
+  // The catalog this tree built for a language.
+  static fs::path Built(const std::string& language) {
+    return fs::path(MOONPEEK_BUILD_LOCALEDIR) / language / "LC_MESSAGES" / "moonpeek.mo";
+  }
+
+  static inline std::unique_ptr<MadeLocale> german_;
+  fs::path root_;
+  fs::path first_;
+  fs::path second_;
+};
+
+struct NotACatalogCase {
+  const char* name;
+  std::function<void(const fs::path&)> make;  // puts it where the catalog would be
+  friend void PrintTo(const NotACatalogCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WhereTheProgramLooksFirst : public CatalogFolders,
+                                  public testing::WithParamInterface<NotACatalogCase> {};
+
+// What is not a catalog in the first folder is passed over at once, for the next folder's
+// catalog, or for English where there is none: a FIFO there held the first error report up
+// for good.
+TEST_P(WhereTheProgramLooksFirst, SomethingThatIsNotACatalogIsPassedOver) {
+  GetParam().make(CatalogIn(first_, "de"));
+  Languages languages("de_DE.UTF-8", nullptr);
+  EXPECT_EQ(MessageCatalogs({first_, second_}).Translate(kEnglish), std::nullopt);
+  fs::copy_file(Built("de"), CatalogIn(second_, "de"));
+  EXPECT_EQ(MessageCatalogs({first_, second_}).Translate(kEnglish), kGerman);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MessageTranslation, WhereTheProgramLooksFirst,
+    testing::Values(
+        NotACatalogCase{"Fifo",
+                        [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        NotACatalogCase{"Directory", [](const fs::path& path) { fs::create_directory(path); }},
+        NotACatalogCase{"Device",
+                        [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+        NotACatalogCase{"SymlinkToAFifo",
+                        [](const fs::path& path) {
+                          const fs::path fifo = path.parent_path() / "fifo";
+                          ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+                          fs::create_symlink(fifo, path);
+                        }}),
+    CaseName());
+
+// A catalog is read once, at the first message in its language: one changed on disk while
+// the program runs does not change the texts it shows.
+TEST_F(CatalogFolders, EachCatalogIsReadOnce) {
+  const fs::path catalog = CatalogIn(first_, "de");
+  fs::copy_file(Built("de"), catalog);
+  Languages languages("de_DE.UTF-8", nullptr);
+  MessageCatalogs catalogs({first_});
+  EXPECT_EQ(catalogs.Translate(kEnglish), kGerman);
+  fs::copy_file(Built("fr"), catalog, fs::copy_options::overwrite_existing);
+  EXPECT_EQ(catalogs.Translate(kEnglish), kGerman);
+  EXPECT_EQ(MessageCatalogs({first_}).Translate(kEnglish), kFrench);
+}
+
+// A language named by a path reads no catalog outside the folders: joined to a folder, an
+// absolute one would take the folder's place.
+TEST_F(CatalogFolders, ALanguageNamedByAPathReadsNothingOutsideTheFolders) {
+  const fs::path elsewhere = root_ / "elsewhere";
+  fs::create_directories(elsewhere / "LC_MESSAGES");
+  fs::copy_file(Built("de"), elsewhere / "LC_MESSAGES" / "moonpeek.mo");
+  fs::create_directories(first_);
+  Languages languages("de_DE.UTF-8", elsewhere.c_str());
+  EXPECT_EQ(MessageCatalogs({first_}).Translate(kEnglish), std::nullopt);
+}
 
 }  // namespace

@@ -85,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{
             "ModifierWithoutTerritory", nullptr, nullptr, kGerman, "sr@latin", {"sr@latin", "sr"}},
         LanguagesCase{"ACEntryEndsTheList", nullptr, nullptr, kGerman, "fr:C:de", {"fr"}},
+        LanguagesCase{"APosixEntryEndsTheList", nullptr, nullptr, kGerman, "fr:POSIX:de", {"fr"}},
         LanguagesCase{"LcAllOverLcMessages", kGerman, "C", nullptr, nullptr, {"de_DE", "de"}},
         LanguagesCase{"LcMessagesOverLang", nullptr, "C", kGerman, "fr", {}},
         LanguagesCase{"EmptyLcAllIsUnset", "", kGerman, "C", nullptr, {"de_DE", "de"}},

@@ -311,7 +311,14 @@ INSTANTIATE_TEST_SUITE_P(
         BlocksCase{"FourDigitStatus", {"HTTP/1.1 2000 OK"}, kInvalid, false, false, false},
         BlocksCase{"TwoDigitStatus", {"HTTP/1.1 20 OK"}, kInvalid, false, false, false},
         BlocksCase{"StatusBelowOneHundred", {"HTTP/1.1 099 Odd"}, kInvalid, false, false, false},
-        BlocksCase{"StatusLineWithoutAStatus", {"HTTP/1.1"}, kInvalid, false, false, false}),
+        BlocksCase{"StatusLineWithoutAStatus", {"HTTP/1.1"}, kInvalid, false, false, false},
+        // libcurl takes it for a field of the 200, and shows that reply's body.
+        BlocksCase{"StatusLineInsideABlock",
+                   {"HTTP/1.1 200 OK", "HTTP/1.1 302 Found: x"},
+                   kInvalid,
+                   false,
+                   false,
+                   false}),
     CaseName());
 
 TEST(HeaderBlocks, TheBoundIsTwoHundredAndFiftySixKibibytesExactly) {
@@ -384,7 +391,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ReferenceCase{"ColonAfterASlash", "g/h:i", "http://a/b/c/g/h:i"},
                     ReferenceCase{"ColonInAnAbsolutePath", "/wiki/Special:Random",
                                   "http://a/wiki/Special:Random"},
-                    ReferenceCase{"ColonFirst", ":g", "http://a/b/c/:g"}),
+                    ReferenceCase{"ColonFirst", ":g", "http://a/b/c/:g"},
+                    // Dots removed before "//" leave a path that must not read as a host.
+                    ReferenceCase{"DotBeforeTwoSlashes", "http:/.//g/x", "http:/.//g/x"},
+                    ReferenceCase{"DotDotsBeforeTwoSlashes", "http:/../..//g", "http:/.//g"}),
     CaseName());
 
 TEST(UrlReference, SameResourceIgnoresFragmentsAndTheCaseOfSchemeAndHost) {
