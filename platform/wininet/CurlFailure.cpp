@@ -83,6 +83,21 @@ DWORD CertificateFailure(long verdict) {
   }
 }
 
+// We offer no client certificate. Refused without one, a TLS 1.2 server ends the handshake; a
+// TLS 1.3 server ends the connection after it, which reads as a failed send or receive, or as
+// no reply at all, depending on how far the request got.
+bool EndsAsARefusalWithoutACertificate(int result) {
+  switch (result) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 DWORD FailureFromCurl(int result, const FailureContext& where) {
@@ -92,19 +107,8 @@ DWORD FailureFromCurl(int result, const FailureContext& where) {
       (where.proxyStatus < 200 || where.proxyStatus >= 300)) {
     return ERROR_INTERNET_INVALID_PROXY_REQUEST;
   }
-  // We offer no client certificate. Refused without one, a TLS 1.2 server ends the
-  // handshake; a TLS 1.3 server ends the connection after it, which reads as a failed send or
-  // receive, or as no reply at all, depending on how far the request got.
-  if (where.certificateAsked) {
-    switch (result) {
-      case CURLE_SSL_CONNECT_ERROR:
-      case CURLE_SEND_ERROR:
-      case CURLE_RECV_ERROR:
-      case CURLE_GOT_NOTHING:
-        return ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
-      default:
-        break;
-    }
+  if (where.certificateAsked && EndsAsARefusalWithoutACertificate(result)) {
+    return ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED;
   }
   switch (result) {
     case CURLE_RECV_ERROR:

@@ -2,7 +2,6 @@
 #include "platform/wininet/Transfer.h"
 
 #include <curl/curl.h>
-#include <openssl/ssl.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -16,6 +15,7 @@
 #include "platform/wininet/InternetErrors.h"
 #include "platform/wininet/ProtocolText.h"
 #include "platform/wininet/ReceiveClock.h"
+#include "platform/wininet/TlsWatch.h"
 #include "platform/wininet/UrlReference.h"
 
 namespace wininet {
@@ -31,23 +31,6 @@ constexpr std::size_t kMaxStaged = 2 * static_cast<std::size_t>(kReceiveBufferSi
 void GlobalInitOnce() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// libcurl hands its TLS library's own context to a callback only with OpenSSL (the library of
-// Debian's libcurl4) or a few others whose contexts are of other types.
-bool TlsIsOpenSsl() {
-  static const bool openSsl = [] {
-    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-    return info != nullptr && info->ssl_version != nullptr &&
-           std::string_view(info->ssl_version).starts_with("OpenSSL/");
-  }();
-  return openSsl;
-}
-
-// Where a TLS context keeps the transfer it belongs to.
-int TransferIndex() {
-  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
-  return index;
 }
 
 // 0 when the URL may be requested, else why not: a scheme other than http and https is
@@ -120,6 +103,13 @@ struct CurlHandles {
   bool Made() const { return multi != nullptr && easy != nullptr && url != nullptr; }
 };
 
+// The requests a transfer has made: the first one's URL and each redirect's.
+struct Hops {
+  std::string url;      // of the request in flight: what a Location is resolved from
+  long followed = 0;    // redirects so far
+  bool atHand = false;  // a redirect's headers are in, and libcurl told to stop
+};
+
 // What a transfer asks for, and of whom.
 struct Request {
   std::shared_ptr<Session> session;
@@ -147,7 +137,7 @@ class OptionSetter {
 
 struct Transfer::Impl {
   Impl(Request r, std::chrono::milliseconds receiveTimeout)
-      : request(std::move(r)), clock(receiveTimeout), url(request.url) {}
+      : request(std::move(r)), clock(receiveTimeout), hops{request.url} {}
 
   ~Impl() {
     // A request that never started knows no cookies; saving its empty list would wipe
@@ -162,13 +152,9 @@ struct Transfer::Impl {
   ReceiveClock clock;
   bool paused = false;  // libcurl holds a delivery the stage could not take
   Outcome outcome;
-  bool started = false;         // the first request went out
-  std::string url;              // of the request in flight: what a Location is resolved from
-  long redirects = 0;           // followed so far
-  bool redirectAtHand = false;  // a redirect's headers are in, and libcurl told to stop
-  // The server asked for a client certificate in the handshake, and has sent no reply since.
-  bool certificateAsked = false;
-  bool tlsFailed = false;  // a fatal TLS alert, sent or received, on the connection in use
+  bool started = false;  // the first request went out
+  Hops hops;
+  TlsWatch tls;
   // libcurl's last socket error when the final response's headers were in: it keeps the last
   // one of the whole transfer, a failed connection to another address of the host included.
   std::optional<long> osErrnoAtFinal;
@@ -181,15 +167,15 @@ struct Transfer::Impl {
   template <typename Enough>
   void Drive(Enough enough);
   DWORD FailureCode() const {
-    const long osErrno = Info(CURLINFO_OS_ERRNO);
+    const long osErrno = tls.SocketErrorBeforeOurAlert().value_or(Info(CURLINFO_OS_ERRNO));
     return outcome.Code({.inHeaders = clock.Running() && !blocks.FinalDone(),
                          .afterHeaders = blocks.FinalDone(),
                          .osErrno = osErrnoAtFinal == osErrno ? 0 : osErrno,
                          .proxyStatus = Info(CURLINFO_HTTP_CONNECTCODE),
                          .certificateVerdict = Info(CURLINFO_SSL_VERIFYRESULT),
                          .bodyChunked = blocks.BodyChunked(),
-                         .certificateAsked = certificateAsked,
-                         .tlsFailed = tlsFailed});
+                         .certificateAsked = tls.CertificateAsked(),
+                         .tlsFailed = tls.Failed()});
   }
   long Info(CURLINFO what) const {
     long value = 0;
@@ -201,16 +187,13 @@ struct Transfer::Impl {
   static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user);
   static int OnSocket(void* user, curl_socket_t, curlsocktype purpose);
   static int OnRequest(void* user, char*, char*, int, int);
-  static CURLcode OnTlsContext(CURL*, void* context, void* user);
-  static int OnCertificateRequest(SSL* tls, X509**, EVP_PKEY**);
-  static void OnTlsInfo(const SSL* tls, int where, int value);
 };
 
 std::size_t Transfer::Impl::OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
   auto& self = *static_cast<Impl*>(user);
   const std::size_t length = size * count;
   self.clock.Touch(ReceiveClock::Clock::now());
-  self.certificateAsked = false;  // the server replies without one
+  self.tls.Replied();
   if (const DWORD error = self.blocks.Line(std::string_view(data, length))) {
     self.outcome.Fail(error);
     return 0;
@@ -221,7 +204,7 @@ std::size_t Transfer::Impl::OnHeader(char* data, std::size_t size, std::size_t c
   // The redirect is followed by us, not libcurl, which resolves some references to URLs
   // they do not name. Its body is never read: it is not the page's.
   if (self.blocks.Redirects()) {
-    self.redirectAtHand = true;
+    self.hops.atHand = true;
     return 0;
   }
   if (self.blocks.EndsAtItsHeaders()) {
@@ -264,33 +247,6 @@ int Transfer::Impl::OnRequest(void* user, char*, char*, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-// A new TLS connection: its context learns whose it is, and to tell us when the server asks
-// for a client certificate. libcurl ends the context with its connection, and the transfer's
-// connections with the transfer.
-CURLcode Transfer::Impl::OnTlsContext(CURL*, void* context, void* user) {
-  auto* tls = static_cast<SSL_CTX*>(context);
-  if (SSL_CTX_set_ex_data(tls, TransferIndex(), user) != 1) return CURLE_OUT_OF_MEMORY;
-  SSL_CTX_set_client_cert_cb(tls, &Impl::OnCertificateRequest);
-  SSL_CTX_set_info_callback(tls, &Impl::OnTlsInfo);
-  return CURLE_OK;
-}
-
-// OpenSSL calls it in TLS 1.2 and 1.3 alike, when the server's request arrives; none is given.
-int Transfer::Impl::OnCertificateRequest(SSL* tls, X509**, EVP_PKEY**) {
-  auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), TransferIndex()));
-  if (self != nullptr) self->certificateAsked = true;
-  return 0;
-}
-
-// A record that fails to decrypt, or any other fault of the TLS layer, ends in a fatal alert,
-// which libcurl reports as a failed receive with no socket error, like a chunked framing it
-// cannot read: only this tells the two apart.
-void Transfer::Impl::OnTlsInfo(const SSL* tls, int where, int value) {
-  if ((where & SSL_CB_ALERT) == 0 || (value >> 8) != SSL3_AL_FATAL) return;
-  auto* self = static_cast<Impl*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(tls), TransferIndex()));
-  if (self != nullptr) self->tlsFailed = true;
-}
-
 void Transfer::Impl::SaveCookies() {
   curl_slist* list = nullptr;
   if (curl_easy_getinfo(curl.easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return;
@@ -330,9 +286,9 @@ DWORD Transfer::Impl::Setup() {
 // and clock go on across the hops. A Location that names the URL it answered would only
 // lead back to it, as a loop does.
 void Transfer::Impl::FollowRedirect() {
-  redirectAtHand = false;
-  const std::string target = ResolveReference(url, blocks.Location());
-  if (++redirects > kMaxRedirects || CheckUrl(target) != 0 || SameResource(target, url)) {
+  hops.atHand = false;
+  const std::string target = ResolveReference(hops.url, blocks.Location());
+  if (++hops.followed > kMaxRedirects || CheckUrl(target) != 0 || SameResource(target, hops.url)) {
     outcome.Fail(ERROR_HTTP_REDIRECT_FAILED);
     return;
   }
@@ -342,10 +298,9 @@ void Transfer::Impl::FollowRedirect() {
     outcome.Fail(ERROR_HTTP_REDIRECT_FAILED);
     return;
   }
-  certificateAsked = false;
-  tlsFailed = false;
+  tls.NextRequest();
   blocks.Followed();
-  url = target;
+  hops.url = target;
   if (curl_easy_setopt(curl.easy, CURLOPT_CURLU, curl.url) != CURLE_OK ||
       curl_multi_add_handle(curl.multi, curl.easy) != CURLM_OK) {
     outcome.Fail(ERROR_INTERNET_INTERNAL_ERROR);
@@ -370,13 +325,16 @@ bool Transfer::Impl::SetRequestOptions() {
   // waits, up to 32 MiB a stream, outside our bound; HTTP/1.1 stops at the socket.
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_COOKIEFILE, "");  // the cookie engine on, with no file behind it
-  // The authorities trusted are the system's, unless the environment names others as
-  // OpenSSL's own tools take them; libcurl reads neither variable by itself.
+  // The authorities trusted, by the server and by an https proxy alike, are the system's,
+  // unless the environment names others as OpenSSL's own tools take them; libcurl reads
+  // neither variable by itself.
   if (const char* file = std::getenv("SSL_CERT_FILE"); file != nullptr && *file != '\0') {
     set(CURLOPT_CAINFO, file);
+    set(CURLOPT_PROXY_CAINFO, file);
   }
   if (const char* folder = std::getenv("SSL_CERT_DIR"); folder != nullptr && *folder != '\0') {
     set(CURLOPT_CAPATH, folder);
+    set(CURLOPT_PROXY_CAPATH, folder);
   }
   for (const std::string& cookie : session.cookies) set(CURLOPT_COOKIELIST, cookie.c_str());
   return set.Ok();
@@ -396,11 +354,7 @@ bool Transfer::Impl::SetTransferOptions() {
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
   set(CURLOPT_WRITEDATA, this);
-  if (TlsIsOpenSsl()) {
-    set(CURLOPT_SSL_CTX_FUNCTION, &Impl::OnTlsContext);
-    set(CURLOPT_SSL_CTX_DATA, this);
-  }
-  return set.Ok();
+  return set.Ok() && tls.Attach(curl.easy);
 }
 
 // Runs the transfer until `enough` holds or it ends.
@@ -416,7 +370,7 @@ void Transfer::Impl::Drive(Enough enough) {
     bool follow = false;
     while (CURLMsg* message = curl_multi_info_read(curl.multi, &queued)) {
       if (message->msg != CURLMSG_DONE) continue;
-      if (redirectAtHand) {
+      if (hops.atHand) {
         follow = true;
       } else {
         outcome.Finish(message->data.result);

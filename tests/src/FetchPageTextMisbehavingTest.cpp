@@ -6,7 +6,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,7 +14,6 @@
 #include <clocale>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/Finally.h"
@@ -26,6 +24,7 @@
 #include "tests/support/EnvScope.h"
 #include "tests/support/MadeLocale.h"
 #include "tests/support/ScriptedHttpServer.h"
+#include "tests/support/ScriptedTlsServer.h"
 #include "tests/support/TlsServer.h"
 
 namespace {
@@ -517,20 +516,30 @@ int HoldRefusedPort(Loopback address, std::uint16_t port) {
   return -1;
 }
 
-class MisbehavingOnTheSecondAddress : public WithServer<testing::TestWithParam<Loopback>> {};
+struct SecondAddressCase {
+  const char* name;
+  Loopback listening;  // the address of the two that the server listens at
+  bool redirected;     // localhost is reached by a redirect from the server's own address
+  friend void PrintTo(const SecondAddressCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MisbehavingOnTheSecondAddress : public WithServer<testing::TestWithParam<SecondAddressCase>> {
+};
 
 TEST_P(MisbehavingOnTheSecondAddress, BrokenFramingIsStillTheServers) {
   // libcurl tries localhost at both loopback addresses, in its version's own order (7.88
-  // 127.0.0.1 first, 8.x ::1 first). The server listens at one alone, so in one of the rows
-  // the first address tried refuses, and libcurl keeps that error to the end of the transfer,
-  // though no socket fails in the body.
-  const Loopback other = GetParam() == Loopback::V6 ? Loopback::V4 : Loopback::V6;
+  // 127.0.0.1 first, 8.x ::1 first). The server listens at one alone, so in one of each pair
+  // of rows the first address tried refuses, and libcurl keeps that error to the end of the
+  // transfer, though no socket fails in the body. Across a redirect, the refusal comes after
+  // the first reply's headers.
+  const Loopback listeningAt = GetParam().listening;
+  const Loopback other = listeningAt == Loopback::V6 ? Loopback::V4 : Loopback::V6;
   std::optional<ScriptedHttpServer> listening;
   int held = -1;
   // Another server may already have the port at the other address: then another port.
   for (int attempt = 0; attempt < 5 && held < 0; ++attempt) {
     try {
-      listening.emplace(GetParam());
+      listening.emplace(listeningAt);
     } catch (const std::runtime_error&) {
       GTEST_SKIP() << "no IPv6 loopback here";
     }
@@ -543,19 +552,22 @@ TEST_P(MisbehavingOnTheSecondAddress, BrokenFramingIsStillTheServers) {
   server.Route(
       "/broken",
       {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nnot-a-size\r\n")), Close()});
-  const std::string url = "http://localhost:" + std::to_string(server.Port()) + "/broken";
+  const std::string broken = "http://localhost:" + std::to_string(server.Port()) + "/broken";
+  server.Route("/page", {Send(Redirect(broken))});
+  const std::string url = GetParam().redirected ? server.Url("/page") : broken;
   std::string text;
   EXPECT_EQ(FetchPage(text, url.c_str()), ERROR_HTTP_INVALID_SERVER_RESPONSE);
   EXPECT_EQ(text, "abc");
-  EXPECT_EQ(server.Requests().size(), 1u);
+  EXPECT_EQ(server.Requests().size(), GetParam().redirected ? 2u : 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, MisbehavingOnTheSecondAddress,
-                         testing::Values(Loopback::V4, Loopback::V6),
-                         [](const testing::TestParamInfo<Loopback>& row) {
-                           return row.param == Loopback::V4 ? "ListeningAt127001Alone"
-                                                            : "ListeningAtIpv6LoopbackAlone";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Servers, MisbehavingOnTheSecondAddress,
+    testing::Values(SecondAddressCase{"ListeningAt127001Alone", Loopback::V4, false},
+                    SecondAddressCase{"ListeningAtIpv6LoopbackAlone", Loopback::V6, false},
+                    SecondAddressCase{"RedirectedFrom127001", Loopback::V4, true},
+                    SecondAddressCase{"RedirectedFromIpv6Loopback", Loopback::V6, true}),
+    CaseName());
 
 }  // namespace
 
@@ -760,107 +772,148 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A TLS server of one connection that answers `head` and then, instead of the next record,
-// sends one whose bytes no key made: the client's TLS layer fails, not the reply's framing.
-class CorruptRecordServer {
- public:
-  CorruptRecordServer(const TestAuthority& Authority, std::string head) {
-    context_ = SSL_CTX_new(TLS_server_method());
-    const std::string certificate = Authority.CertificateFile(TestAuthority::Certificate::Trusted);
-    if (context_ == nullptr ||
-        SSL_CTX_use_certificate_chain_file(context_, certificate.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(context_, Authority.KeyFile().c_str(), SSL_FILETYPE_PEM) != 1) {
-      return;
-    }
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    // Neither the accept nor a read outlasts a client that went away by more than a minute,
-    // which no slow machine's client takes to come.
-    const timeval patience{.tv_sec = 60, .tv_usec = 0};
-    setsockopt(listener_, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 1) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this, head = std::move(head)] { Serve(head); });
-  }
-  ~CorruptRecordServer() {
-    if (thread_.joinable()) thread_.join();
-    if (listener_ >= 0) close(listener_);
-    SSL_CTX_free(context_);
-  }
-
-  std::uint16_t Port() const { return port_; }
-
- private:
-  void Serve(const std::string& head) {
-    const int fd = accept(listener_, nullptr, nullptr);
-    if (fd < 0) return;
-    const timeval patience{.tv_sec = 60, .tv_usec = 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    SSL* tls = SSL_new(context_);
-    SSL_set_fd(tls, fd);
-    std::string request;
-    char block[4096];
-    int got = 0;
-    if (SSL_accept(tls) == 1) {
-      while (request.find("\r\n\r\n") == std::string::npos &&
-             (got = SSL_read(tls, block, sizeof block)) > 0) {
-        request.append(block, static_cast<std::size_t>(got));
-      }
-      SSL_write(tls, head.data(), static_cast<int>(head.size()));
-      const std::string forged = std::string("\x17\x03\x03\x00\x20", 5) + std::string(32, 'X');
-      (void)!write(fd, forged.data(), forged.size());
-      while (read(fd, block, sizeof block) > 0) {
-      }
-    }
-    SSL_free(tls);
-    close(fd);
-  }
-
-  SSL_CTX* context_ = nullptr;
-  int listener_ = -1;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
-};
-
-struct CorruptRecordCase {
+// Faults after the handshake, which s_server cannot play: each row's reply as scripted, over
+// the TLS version and with the certificate request its handshake names.
+struct AfterHandshakeCase {
   const char* name;
-  std::string headers;  // of a reply whose body starts "abc" and is not complete
-  std::string body;     // what of it is sent
-  friend void PrintTo(const CorruptRecordCase& c, std::ostream* os) { *os << c.name; }
+  TlsHandshake handshake;
+  Reply reply;
+  DWORD code;
+  std::string text;
+  std::string path = "/page";
+  friend void PrintTo(const AfterHandshakeCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class MisbehavingInTheTlsLayer : public WithServer<testing::TestWithParam<CorruptRecordCase>> {
+class MisbehavingAfterTheHandshake : public WithServer<testing::TestWithParam<AfterHandshakeCase>> {
  protected:
   void SetUp() override { wininet_testing::SetTimeouts(5000ms, 1000ms); }
 };
 
-// A record that fails to decrypt ends the connection whatever the body's framing: never read
-// as the server's broken chunked coding.
-TEST_P(MisbehavingInTheTlsLayer, AFailedRecordIsTheConnectionsWhateverTheFraming) {
+TEST_P(MisbehavingAfterTheHandshake, EndsWithTheRightErrorAndThePiecesBeforeIt) {
   const TestAuthority authority;
   REQUIRE_AUTHORITY(authority);
   EnvScope trusted("SSL_CERT_FILE", authority.AuthorityFile().c_str());
   EnvScope folder("SSL_CERT_DIR", nullptr);
-  CorruptRecordServer tls(authority, WithBody(GetParam().headers, GetParam().body));
-  ASSERT_NE(tls.Port(), 0);
-  const std::string url = "https://127.0.0.1:" + std::to_string(tls.Port()) + "/page";
+  ScriptedTlsServer tls(authority, GetParam().handshake, GetParam().reply);
+  ASSERT_TRUE(tls.Started());
+  const std::string url = "https://127.0.0.1:" + std::to_string(tls.Port()) + GetParam().path;
   std::string text = "stale";
-  EXPECT_EQ(FetchPage(text, url.c_str()), ERROR_INTERNET_CONNECTION_ABORTED);
-  EXPECT_EQ(text, "abc");
+  EXPECT_EQ(FetchPage(text, url.c_str()), GetParam().code);
+  EXPECT_EQ(text, GetParam().text);
 }
 
+constexpr TlsHandshake kTls12{.version = TlsHandshake::Version::Tls12};
+constexpr TlsHandshake kTls13{.version = TlsHandshake::Version::Tls13};
+constexpr TlsHandshake kTls13ThenAForgedRecord{.version = TlsHandshake::Version::Tls13,
+                                               .endsWithAForgedRecord = true};
+constexpr TlsHandshake kTls12AskingForACertificate{.version = TlsHandshake::Version::Tls12,
+                                                   .asksForACertificate = true};
+constexpr TlsHandshake kTls13AskingForACertificate{.version = TlsHandshake::Version::Tls13,
+                                                   .asksForACertificate = true};
+
+const Reply kResetInTheHeaders = {Send("HTTP/1.1 200 OK\r\nContent-Le"), Wait(100ms), Reset()};
+const Reply kResetInTheBody = {Send(kHeadOfTwoChunksAndTail + TwoChunksAnd("CCCCCC")), Wait(200ms),
+                               Reset()};
+
 INSTANTIATE_TEST_SUITE_P(
-    Servers, MisbehavingInTheTlsLayer,
-    testing::Values(CorruptRecordCase{"InALengthBody", "Content-Length: 10\r\n", "abc"},
-                    CorruptRecordCase{"InAChunkedBody", "Transfer-Encoding: chunked\r\n",
-                                      "3\r\nabc\r\n"}),
+    Servers, MisbehavingAfterTheHandshake,
+    testing::Values(
+        // A reset reads as it does over plain HTTP, whatever the TLS layer does on the way out.
+        AfterHandshakeCase{"ResetInTheHeadersOverTls12", kTls12, kResetInTheHeaders,
+                           ERROR_INTERNET_CONNECTION_RESET, ""},
+        AfterHandshakeCase{"ResetInTheHeadersOverTls13", kTls13, kResetInTheHeaders,
+                           ERROR_INTERNET_CONNECTION_RESET, ""},
+        AfterHandshakeCase{"ResetInTheBodyOverTls12", kTls12, kResetInTheBody,
+                           ERROR_INTERNET_CONNECTION_RESET, "AAAAABBBBBCCCCC"},
+        AfterHandshakeCase{"ResetInTheBodyOverTls13", kTls13, kResetInTheBody,
+                           ERROR_INTERNET_CONNECTION_RESET, "AAAAABBBBBCCCCC"},
+        // A server that asked for a certificate and then replied did without one: what
+        // fails after its reply is the connection's.
+        AfterHandshakeCase{"CertificateAskedForThenResetInTheBodyOverTls12",
+                           kTls12AskingForACertificate, kResetInTheBody,
+                           ERROR_INTERNET_CONNECTION_RESET, "AAAAABBBBBCCCCC"},
+        AfterHandshakeCase{"CertificateAskedForThenResetInTheBodyOverTls13",
+                           kTls13AskingForACertificate, kResetInTheBody,
+                           ERROR_INTERNET_CONNECTION_RESET, "AAAAABBBBBCCCCC"},
+        // One that asked and never replied wanted the certificate: in TLS 1.3 it can only
+        // say so by ending the connection.
+        AfterHandshakeCase{"CertificateAskedForThenClosedWithoutAReplyOverTls12",
+                           kTls12AskingForACertificate,
+                           {Close()},
+                           ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                           ""},
+        AfterHandshakeCase{"CertificateAskedForThenClosedWithoutAReplyOverTls13",
+                           kTls13AskingForACertificate,
+                           {Close()},
+                           ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                           ""},
+        AfterHandshakeCase{"CertificateAskedForThenResetWithoutAReply",
+                           kTls13AskingForACertificate,
+                           {Reset()},
+                           ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                           ""},
+        // The request is still going out when the reset comes: a failed send.
+        AfterHandshakeCase{"CertificateAskedForThenResetBeforeTheRequestIsIn",
+                           {.version = TlsHandshake::Version::Tls13,
+                            .asksForACertificate = true,
+                            .readsTheRequest = false},
+                           {Reset()},
+                           ERROR_INTERNET_CLIENT_AUTH_CERT_NEEDED,
+                           "",
+                           "/" + std::string(900 * 1024, 'p')},
+        AfterHandshakeCase{
+            "ClosedWithoutAReply", kTls13, {Close()}, ERROR_HTTP_INVALID_SERVER_RESPONSE, ""},
+        // The server's close_notify after it is no fault of the TLS layer.
+        AfterHandshakeCase{
+            "BrokenChunkedEncodingThenClosed",
+            kTls13,
+            {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nnot-a-size\r\n")),
+             Close()},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            "abc"},
+        AfterHandshakeCase{
+            "BrokenChunkedEncodingLeftOpen",
+            kTls13,
+            {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\nnot-a-size\r\n"))},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            "abc"},
+        // A record that fails to decrypt ends the connection whatever the body's framing:
+        // never read as the server's broken chunked coding.
+        AfterHandshakeCase{"ForgedRecordInALengthBody",
+                           kTls13ThenAForgedRecord,
+                           {Send(WithBody("Content-Length: 10\r\n", "abc"))},
+                           ERROR_INTERNET_CONNECTION_ABORTED,
+                           "abc"},
+        AfterHandshakeCase{"ForgedRecordInAChunkedBody",
+                           kTls13ThenAForgedRecord,
+                           {Send(WithBody("Transfer-Encoding: chunked\r\n", "3\r\nabc\r\n"))},
+                           ERROR_INTERNET_CONNECTION_ABORTED,
+                           "abc"}),
     CaseName());
+
+// An https proxy is trusted as the server is: by the authorities the environment names.
+class ThroughAnHttpsProxy : public WithServer<testing::TestWithParam<const char*>> {};
+
+TEST_P(ThroughAnHttpsProxy, IsTrustedByTheAuthoritiesTheEnvironmentNames) {
+  const TestAuthority authority;
+  if (!authority.Made()) GTEST_SKIP() << authority.Why();
+  const bool byFile = std::string_view(GetParam()) == "SSL_CERT_FILE";
+  const std::string file = authority.AuthorityFile(), folder = authority.AuthorityFolder();
+  EnvScope trustedFile("SSL_CERT_FILE", byFile ? file.c_str() : nullptr);
+  EnvScope trustedFolder("SSL_CERT_DIR", byFile ? nullptr : folder.c_str());
+  ScriptedTlsServer proxy(authority, kTls13, {Send(HttpResponse(200, "via the https proxy"))});
+  ASSERT_TRUE(proxy.Started());
+  const std::string proxyUrl = "https://127.0.0.1:" + std::to_string(proxy.Port());
+  EnvScope httpProxy("http_proxy", proxyUrl.c_str());
+  std::string text;
+  EXPECT_EQ(FetchPage(text, "http://moon.invalid/page"), 0u);
+  EXPECT_EQ(text, "via t");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ThroughAnHttpsProxy,
+                         testing::Values("SSL_CERT_FILE", "SSL_CERT_DIR"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                           return std::string("AuthorityNamedBy_") + row.param;
+                         });
 
 }  // namespace
