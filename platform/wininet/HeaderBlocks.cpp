@@ -123,12 +123,14 @@ DWORD HeaderBlocks::StatusLine(std::string_view line) {
   redirects_ = false;
   endsAtHeaders_ = false;
   inBlock_ = true;
-  // "HTTP/1." and a digit, one space, three digits, then a space or the line's end. Another
-  // major version is no reply to the HTTP/1.1 request sent, and a status of more digits or
-  // fewer, or below 100, is no HTTP/1.1 reply.
+  // HTTP/1.0 or HTTP/1.1, one space, three digits, then a space or the line's end. Another
+  // major version is no reply to the HTTP/1.1 request sent. A later minor one could be read
+  // as 1.1 (RFC 9112, 2.3), but every libcurl here refuses it before we see it, so the rule
+  // is kept ours by refusing it too. A status of more digits or fewer, or below 100, is no
+  // HTTP/1.1 reply.
   const std::string_view text = WithoutLineEnd(line);
-  const bool version =
-      text.size() >= 8 && EqualsNoCase(text.substr(0, 7), "HTTP/1.") && IsAsciiDigit(text[7]);
+  const bool version = text.size() >= 8 && EqualsNoCase(text.substr(0, 7), "HTTP/1.") &&
+                       (text[7] == '0' || text[7] == '1');
   const std::string_view code = text.size() > 9 && text[8] == ' ' ? text.substr(9) : "";
   const bool threeDigits = code.size() >= 3 && IsAsciiDigit(code[0]) && IsAsciiDigit(code[1]) &&
                            IsAsciiDigit(code[2]) && (code.size() == 3 || code[3] == ' ');
