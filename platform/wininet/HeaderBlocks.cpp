@@ -154,13 +154,16 @@ DWORD HeaderBlocks::FieldLine(std::string_view line) {
   return Unfold({});
 }
 
-// A folded line goes on the field before it, joined by a space (RFC 9112, 5.2): a later
-// libcurl joins such lines itself before they reach us, an earlier one hands them over as
+// A folded line goes on the field before it, joined by a space (RFC 9112, 5.2): libcurl 8.18
+// and later join such lines themselves before they reach us, earlier ones hand them over as
 // they came, and both must read as one. A fold with no field before it is refused.
 //
-// A redirect's Location is taken as soon as it names a target: a later libcurl refuses a
-// second Location that differs from the first before it hands that line over, so the block
-// must end at the first. An empty Location names none, and a fold may still go on it.
+// A redirect's Location is taken as soon as it names a target, and the rest of the head is
+// not read: libcurl 8.17 and later refuse a second Location that differs from the first
+// before they hand that line over, and earlier ones refuse lines of their own choosing, so
+// any line read after it would let the release decide. An empty Location names none, and a
+// fold may still go on it; a fold that goes on one that names a target is not read by a
+// libcurl that hands folds over as they came.
 DWORD HeaderBlocks::Unfold(std::string_view line) {
   if (!line.empty()) {
     if (!pending_) return ERROR_HTTP_INVALID_SERVER_RESPONSE;

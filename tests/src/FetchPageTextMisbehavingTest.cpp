@@ -442,6 +442,12 @@ INSTANTIATE_TEST_SUITE_P(
             ERROR_INTERNET_INVALID_PROXY_REQUEST,
             "",
             "https://moon.invalid/page"},
+        MisbehaviourCase{
+            "LinesAfterARedirectsLocationAreNotRead",
+            {{"/page", {Send(HttpResponse(302, "", "Location: /final\r\nno colon here\r\n"))}},
+             {"/final", {Send(HttpResponse(200, "final"))}}},
+            0,
+            "final"},
         MisbehaviourCase{"FoldBeforeTheFirstField",
                          {{"/page",
                            {Send("HTTP/1.1 200 OK\r\n X-Odd: 1\r\nContent-Length: 5\r\n\r\n"
