@@ -462,6 +462,12 @@ INSTANTIATE_TEST_SUITE_P(
               {Send(WithBody("Transfer-Encoding:\r\n chunked\r\n", "5\r\nhello\r\n0\r\n\r\n"))}}},
             0,
             "hello"},
+        MisbehaviourCase{
+            "FoldedTransferEncodingCutShort",
+            {{"/page",
+              {Send(WithBody("Transfer-Encoding:\r\n chunked\r\n", "5\r\nhel")), Close()}}},
+            ERROR_INTERNET_CONNECTION_ABORTED,
+            "hel"},
         MisbehaviourCase{"CarriageReturnInsideAHeaderLine",
                          {{"/page", {Send(HttpResponse(200, "ok", "X-Odd: 1\rX-Other: 2\r\n"))}}},
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,
