@@ -131,8 +131,9 @@ DWORD FailureFromCurl(int result, const FailureContext& where) {
       if (where.inHeaders) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
       break;
     case CURLE_BAD_FUNCTION_ARGUMENT:
-      // libcurl's store of received header fields refuses a trailer line that is no field.
-      if (where.afterHeaders) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+      // libcurl's store of received header fields refuses a line that is no field: a fold
+      // with no field before it (libcurl 7), or a trailer line without a colon.
+      if (where.inHeaders || where.afterHeaders) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
       break;
     default:
       break;

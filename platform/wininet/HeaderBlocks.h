@@ -30,28 +30,35 @@ class HeaderBlocks {
   void Followed();
 
   bool FinalDone() const { return final_; }
-  // The last complete block is a redirect; its body is not the page's.
+  // The block in hand redirects; its body is not the page's, nor is the rest of its head.
   bool Redirects() const { return redirects_; }
   // Where the redirect leads, as the server wrote it; set while Redirects() holds.
   const std::string& Location() const { return location_; }
   // The final response is a 304 that names a Location: it has no body, whatever else
   // it says, and the fetch ends at its headers.
   bool EndsAtItsHeaders() const { return endsAtHeaders_; }
-  // The final response's body comes in the chunked coding.
-  bool BodyChunked() const { return final_ && chunked_; }
+  // The final response has a body, in the chunked coding.
+  bool BodyChunked() const { return final_ && chunked_ && status_ != 204 && status_ != 304; }
 
  private:
+  DWORD Judge(std::string_view line);
   DWORD StatusLine(std::string_view line);
+  DWORD FieldLine(std::string_view line);
+  DWORD Unfold(std::string_view line);
+  DWORD TakePending();
   DWORD HeaderField(std::string_view name, std::string_view value);
   DWORD TrailerLine(std::string_view line) const;
   void EndOfBlock();
 
   std::size_t bytes_ = 0;
   long status_ = 0;
+  // The last field line of the block, not yet judged: a folded line may still go on it.
+  std::string pendingName_, pendingValue_;
+  bool pending_ = false;
+  bool inBlock_ = false;  // a status line came, and the blank line after it not yet
   std::string location_;
   std::optional<std::int64_t> contentLength_;
   bool chunked_ = false;  // a Transfer-Encoding of this block named chunked
-  bool inBlock_ = false;  // its status line is in, its blank line not yet
   bool redirects_ = false;
   bool final_ = false;
   bool endsAtHeaders_ = false;

@@ -10,6 +10,7 @@
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/wininet/BodyBuffer.h"
+#include "platform/wininet/BodyFraming.h"
 #include "platform/wininet/CurlFailure.h"
 #include "platform/wininet/HeaderBlocks.h"
 #include "platform/wininet/InternetErrors.h"
@@ -148,6 +149,7 @@ struct Transfer::Impl {
   Request request;
   CurlHandles curl;
   HeaderBlocks blocks;
+  BodyFraming framing;
   BodyBuffer body{kMaxStaged};
   ReceiveClock clock;
   bool paused = false;  // libcurl holds a delivery the stage could not take
@@ -227,10 +229,11 @@ std::size_t Transfer::Impl::OnBody(char* data, std::size_t size, std::size_t cou
   }
   self.blocks.BodyStarted();
   self.clock.Touch(ReceiveClock::Clock::now());
-  if (!self.body.Put(data, length)) {
-    self.outcome.Fail(ERROR_NOT_ENOUGH_MEMORY);
+  if (const DWORD error = self.framing.Take({data, length}, self.blocks, self.body)) {
+    self.outcome.Fail(error);
     return 0;
   }
+  if (self.framing.Complete()) self.outcome.Finish(CURLE_OK);
   return length;
 }
 
@@ -353,6 +356,8 @@ bool Transfer::Impl::SetTransferOptions() {
   set(CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
+  // The chunked framing comes to us as sent and is read by BodyFraming, not libcurl.
+  set(CURLOPT_HTTP_TRANSFER_DECODING, 0L);
   set(CURLOPT_WRITEDATA, this);
   return set.Ok() && tls.Attach(curl.easy);
 }
@@ -372,6 +377,9 @@ void Transfer::Impl::Drive(Enough enough) {
       if (message->msg != CURLMSG_DONE) continue;
       if (hops.atHand) {
         follow = true;
+      } else if (message->data.result == CURLE_OK && framing.CutShort(blocks)) {
+        // libcurl read the body to the close where the chunked framing had not ended.
+        outcome.Fail(ERROR_INTERNET_CONNECTION_ABORTED);
       } else {
         outcome.Finish(message->data.result);
       }

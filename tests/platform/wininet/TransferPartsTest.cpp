@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The parts of a transfer, each without a socket: the body buffer, the header blocks, the
-// receive clock and the table of libcurl's results.
+// body's framing, the receive clock and the table of libcurl's results.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/wininet/BodyBuffer.h"
+#include "platform/wininet/BodyFraming.h"
 #include "platform/wininet/CurlFailure.h"
 #include "platform/wininet/HeaderBlocks.h"
 #include "platform/wininet/InternetErrors.h"
@@ -90,6 +91,7 @@ struct BlocksCase {
   bool finalDone;
   bool redirects;
   bool endsAtItsHeaders;
+  const char* location = nullptr;  // when set, where the redirect leads
   friend void PrintTo(const BlocksCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -109,6 +111,9 @@ TEST_P(HeaderBlocksTest, JudgesTheReply) {
   EXPECT_EQ(blocks.FinalDone(), c.finalDone);
   EXPECT_EQ(blocks.Redirects(), c.redirects);
   EXPECT_EQ(blocks.EndsAtItsHeaders(), c.endsAtItsHeaders);
+  if (c.location != nullptr) {
+    EXPECT_EQ(blocks.Location(), c.location);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,19 +180,19 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false},
         BlocksCase{"ConflictingLengths",
-                   {"HTTP/1.1 200 OK", "Content-Length: 5", "Content-Length: 6"},
+                   {"HTTP/1.1 200 OK", "Content-Length: 5", "Content-Length: 6", ""},
                    kInvalid,
                    false,
                    false,
                    false},
         BlocksCase{"ConflictingLengthsInAList",
-                   {"HTTP/1.1 200 OK", "Content-Length: 5, 6"},
+                   {"HTTP/1.1 200 OK", "Content-Length: 5, 6", ""},
                    kInvalid,
                    false,
                    false,
                    false},
         BlocksCase{"LengthThatIsNoNumber",
-                   {"HTTP/1.1 200 OK", "Content-Length: 5x"},
+                   {"HTTP/1.1 200 OK", "Content-Length: 5x", ""},
                    kInvalid,
                    false,
                    false,
@@ -206,13 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false},
         BlocksCase{"CompressedTransferCoding",
-                   {"HTTP/1.1 200 OK", "Transfer-Encoding: gzip, chunked"},
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: gzip, chunked", ""},
                    kInvalid,
                    false,
                    false,
                    false},
         BlocksCase{"CompressionInItsOwnLine",
-                   {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: br"},
+                   {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: br", ""},
                    kInvalid,
                    false,
                    false,
@@ -250,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false},
         BlocksCase{"LengthPastASigned64BitSize",
-                   {"HTTP/1.1 200 OK", "Content-Length: 9223372036854775808"},
+                   {"HTTP/1.1 200 OK", "Content-Length: 9223372036854775808", ""},
                    kInvalid,
                    false,
                    false,
@@ -267,18 +272,20 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    false,
                    false},
-        BlocksCase{"ChunkedTwiceAcrossLines",
-                   {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: chunked"},
-                   kInvalid,
-                   false,
-                   false,
-                   false},
-        BlocksCase{"ChunkedNotLast",
-                   {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: identity"},
-                   kInvalid,
-                   false,
-                   false,
-                   false},
+        BlocksCase{
+            "ChunkedTwiceAcrossLines",
+            {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: chunked", ""},
+            kInvalid,
+            false,
+            false,
+            false},
+        BlocksCase{
+            "ChunkedNotLast",
+            {"HTTP/1.1 200 OK", "Transfer-Encoding: chunked", "Transfer-Encoding: identity", ""},
+            kInvalid,
+            false,
+            false,
+            false},
         BlocksCase{"ChunkedOfAnEarlierBlockDoesNotCount",
                    {"HTTP/1.1 100 Continue", "Transfer-Encoding: chunked", "", "HTTP/1.1 200 OK",
                     "Transfer-Encoding: chunked", ""},
@@ -286,12 +293,82 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    false,
                    false},
-        BlocksCase{"FoldedLine",
+        BlocksCase{"FoldedLineIsJoinedToTheFieldBefore",
                    {"HTTP/1.1 302 Found", "Location:", " /b"},
+                   0,
+                   false,
+                   true,
+                   false,
+                   "/b"},
+        BlocksCase{"FoldedLengthIsJoinedAndRead",
+                   {"HTTP/1.1 200 OK", "Content-Length: 5", "\t6", ""},
                    kInvalid,
                    false,
                    false,
                    false},
+        BlocksCase{
+            "FoldBeforeTheFirstField", {"HTTP/1.1 200 OK", " X: 1"}, kInvalid, false, false, false},
+        BlocksCase{"RedirectIsTakenAtItsFirstLocation",
+                   {"HTTP/1.1 302 Found", "Location: /first", "Location: /second", "no colon"},
+                   0,
+                   false,
+                   true,
+                   false,
+                   "/first"},
+        BlocksCase{"EmptyLocationThenOneThatNamesATarget",
+                   {"HTTP/1.1 302 Found", "Location:", "Location: /b"},
+                   0,
+                   false,
+                   true,
+                   false,
+                   "/b"},
+        BlocksCase{"CarriageReturnInsideALine",
+                   {"HTTP/1.1 200 OK", "X: 1\rY: 2"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"NulInsideALine",
+                   {"HTTP/1.1 200 OK", std::string("X: 1\0"
+                                                   "2",
+                                                   6)},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{
+            "CarriageReturnInTheStatusLine", {"HTTP/1.1 200 O\rK"}, kInvalid, false, false, false},
+        BlocksCase{"WhitespaceBeforeTheColon",
+                   {"HTTP/1.1 200 OK", "Location : /b"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{
+            "NameThatIsNoToken", {"HTTP/1.1 200 OK", "X(1): 2"}, kInvalid, false, false, false},
+        BlocksCase{"HeaderLineWithoutAColon",
+                   {"HTTP/1.1 200 OK", "no colon"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"BlockThatStartsWithoutAStatusLine",
+                   {"HTTP/1.1 100 Continue", "", "X: 1"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"StatusLineInsideABlock",
+                   {"HTTP/1.1 200 OK", "HTTP/1.1 200 OK"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"HttpOneZero", {"HTTP/1.0 200 OK", ""}, 0, true, false, false},
+        BlocksCase{"AnotherMajorVersion", {"HTTP/2 200 OK"}, kInvalid, false, false, false},
+        BlocksCase{"AHigherMinorVersion", {"HTTP/1.2 200 OK"}, kInvalid, false, false, false},
+        BlocksCase{"TwoSpacesBeforeTheStatus", {"HTTP/1.1  200 OK"}, kInvalid, false, false, false},
+        BlocksCase{"StatusRunIntoItsReason", {"HTTP/1.1 200OK"}, kInvalid, false, false, false},
         BlocksCase{"FoldedTrailerLine",
                    {"HTTP/1.1 200 OK", "", "Checksum: 1", "\t2"},
                    kInvalid,
@@ -313,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlocksCase{"StatusBelowOneHundred", {"HTTP/1.1 099 Odd"}, kInvalid, false, false, false},
         BlocksCase{"StatusLineWithoutAStatus", {"HTTP/1.1"}, kInvalid, false, false, false},
         // libcurl takes it for a field of the 200, and shows that reply's body.
-        BlocksCase{"StatusLineInsideABlock",
+        BlocksCase{"StatusLineWithAColonInsideABlock",
                    {"HTTP/1.1 200 OK", "HTTP/1.1 302 Found: x"},
                    kInvalid,
                    false,
@@ -349,6 +426,98 @@ TEST(HeaderBlocks, AllBlocksTogetherAreBounded) {
   }
   EXPECT_EQ(code, kInvalid);
   EXPECT_LE(sent, HeaderBlocks::kMaxBytes + filler.size());
+}
+
+// --- The body's framing: the chunked coding read from its bytes, in one delivery or in many.
+
+struct FramingCase {
+  const char* name;
+  std::string bytes;  // after the head of a chunked 200
+  DWORD code;         // 0: every byte was taken
+  std::string body;   // what reached the body buffer before the verdict
+  bool complete;
+  friend void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BodyFramingTest : public testing::TestWithParam<FramingCase> {};
+
+// How the bytes are split into deliveries must not change the verdict.
+TEST_P(BodyFramingTest, ReadsTheSameInOneDeliveryOrByteByByte) {
+  const FramingCase& c = GetParam();
+  for (const std::size_t step : {c.bytes.size(), std::size_t{1}}) {
+    SCOPED_TRACE(step == 1 ? "byte by byte" : "in one delivery");
+    HeaderBlocks blocks;
+    for (const char* line : {"HTTP/1.1 200 OK\r\n", "Transfer-Encoding: chunked\r\n", "\r\n"}) {
+      ASSERT_EQ(blocks.Line(line), 0u);
+    }
+    wininet::BodyFraming framing;
+    BodyBuffer body(1 << 16);
+    std::string target(1 << 16, '\0');
+    body.Begin(target.data(), target.size());
+    DWORD code = 0;
+    for (std::size_t at = 0; at < c.bytes.size() && code == 0; at += step) {
+      code = framing.Take(std::string_view(c.bytes).substr(at, step), blocks, body);
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(target.substr(0, body.End()), c.body);
+    EXPECT_EQ(framing.Complete(), c.complete);
+    EXPECT_EQ(framing.CutShort(blocks), !c.complete);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, BodyFramingTest,
+    testing::Values(
+        FramingCase{"TwoChunks", "3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", 0, "abcde", true},
+        FramingCase{"HexDigitsInEitherCase", "a\r\n0123456789\r\nB\r\n0123456789a\r\n0\r\n\r\n", 0,
+                    "01234567890123456789a", true},
+        FramingCase{"SixteenDigitsOfLeadingZeros", "0000000000000003\r\nabc\r\n0\r\n\r\n", 0, "abc",
+                    true},
+        FramingCase{"SeventeenDigits", "00000000000000003\r\nabc\r\n0\r\n\r\n", kInvalid, "",
+                    false},
+        FramingCase{"SizePastASigned64BitCount", "8000000000000000\r\nabc", kInvalid, "", false},
+        FramingCase{"Extensions", "3;a=b;c\r\nabc\r\n0 ; d = \"e\\\"f\" ;g\r\n\r\n", 0, "abc",
+                    true},
+        FramingCase{"WhitespaceWithoutAnExtension", "3 \r\nabc\r\n0\r\n\r\n", kInvalid, "", false},
+        FramingCase{"ExtensionWithoutAName", "3;=b\r\nabc\r\n0\r\n\r\n", kInvalid, "", false},
+        FramingCase{"ControlInAQuotedExtension", "3;a=\"\x01\"\r\nabc\r\n0\r\n\r\n", kInvalid, "",
+                    false},
+        FramingCase{"LoneLineFeeds", "3\nabc\n0\n\n", 0, "abc", true},
+        FramingCase{"CarriageReturnWithoutALineFeed", "3\r\rabc\r\n0\r\n\r\n", kInvalid, "", false},
+        FramingCase{"DataLongerThanItsSize", "3\r\nabcd\r\n0\r\n\r\n", kInvalid, "abc", false},
+        FramingCase{"NoSize", "\r\nabc\r\n0\r\n\r\n", kInvalid, "", false},
+        FramingCase{"Trailer", "3\r\nabc\r\n0\r\nChecksum: 1\r\nMore: 2\r\n\r\n", 0, "abc", true},
+        FramingCase{"TrailerLineWithoutAColon", "3\r\nabc\r\n0\r\nno colon\r\n\r\n", kInvalid,
+                    "abc", false},
+        FramingCase{"FoldedTrailerLine", "3\r\nabc\r\n0\r\nChecksum: 1\r\n 2\r\n\r\n", kInvalid,
+                    "abc", false},
+        FramingCase{"WhatFollowsTheEndIsNotRead", "3\r\nabc\r\n0\r\n\r\nHTTP/1.1 200 OK", 0, "abc",
+                    true},
+        FramingCase{"CutShortInAChunk", "5\r\nabc", 0, "abc", false},
+        FramingCase{"CutShortInTheTrailer", "3\r\nabc\r\n0\r\nChecks", 0, "abc", false}),
+    CaseName());
+
+TEST(BodyFraming, ABodyThatIsNotChunkedIsDeliveredAsItCame) {
+  HeaderBlocks blocks;
+  for (const char* line : {"HTTP/1.1 200 OK\r\n", "Content-Length: 9\r\n", "\r\n"}) {
+    ASSERT_EQ(blocks.Line(line), 0u);
+  }
+  wininet::BodyFraming framing;
+  BodyBuffer body(64);
+  char target[16];
+  body.Begin(target, sizeof target);
+  EXPECT_EQ(framing.Take("3\r\nabc\r\n", blocks, body), 0u);
+  EXPECT_EQ(std::string(target, body.End()), "3\r\nabc\r\n");
+  EXPECT_FALSE(framing.CutShort(blocks));
+}
+
+TEST(BodyFraming, ANoContentReplyHasNoChunkedBody) {
+  HeaderBlocks blocks;
+  for (const char* line :
+       {"HTTP/1.1 204 No Content\r\n", "Transfer-Encoding: chunked\r\n", "\r\n"}) {
+    ASSERT_EQ(blocks.Line(line), 0u);
+  }
+  EXPECT_FALSE(wininet::BodyFraming().CutShort(blocks));
 }
 
 // --- Where a Location leads: the examples of RFC 3986, 5.4, from its base.
