@@ -244,7 +244,12 @@ class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
     widget_->SetOuterBounds(Left, Top, Width, Height);
   }
   void SetCaption(const std::string& Caption) override {
-    widget_->setWindowTitle(FromAnsi(Caption));
+    const QString caption = FromAnsi(Caption);
+    widget_->setWindowTitle(caption);
+    // A screen reader names the window by its caption, as the frame shows it. Left to the
+    // toolkit, a minimised window is named by its icon text, which a form never sets (Qt
+    // before 6.11), or a window is nameless until it exists on the display (Qt 6.11).
+    widget_->setAccessibleName(caption);
   }
   void SetColor(TColor Color) override {
     QPalette palette = widget_->palette();
