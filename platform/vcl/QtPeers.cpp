@@ -4,7 +4,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QByteArray>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMoveEvent>
@@ -23,11 +25,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/rtl/OSError.h"
 #include "platform/vcl/DisplayOpen.h"
 #include "platform/vcl/MemoWrap.h"
 #include "platform/vcl/Peers.h"
+#include "platform/vcl/QtTranslationFile.h"
 #include "platform/win32/CodePage.h"
 #include "platform/win32/UserLanguages.h"
 
@@ -244,7 +248,12 @@ class FormPeer : public WidgetPeer<TFormPeer, FormWindow> {
     widget_->SetOuterBounds(Left, Top, Width, Height);
   }
   void SetCaption(const std::string& Caption) override {
-    widget_->setWindowTitle(FromAnsi(Caption));
+    const QString caption = FromAnsi(Caption);
+    widget_->setWindowTitle(caption);
+    // A screen reader names the window by its caption, as the frame shows it. Left to the
+    // toolkit, a minimised window is named by its icon text, which a form never sets (Qt
+    // before 6.11), or a window is nameless until it exists on the display (Qt 6.11).
+    widget_->setAccessibleName(caption);
   }
   void SetColor(TColor Color) override {
     QPalette palette = widget_->palette();
@@ -289,12 +298,48 @@ std::string toolkitProgramName;
 char* toolkitArgv[2] = {nullptr, nullptr};
 QApplication* toolkitApplication = nullptr;
 
+// A translator that reads bytes of its own, in place, for as long as it lives: the bytes it
+// reads are the ones that were checked. They are a base before the translator, so that they
+// go after it.
+struct TranslationBytes {
+  QByteArray bytes;
+};
+class CheckedTranslator : private TranslationBytes, public QTranslator {
+ public:
+  // Null when the file cannot be read whole or is unsound.
+  static std::unique_ptr<CheckedTranslator> Load(const QString& file) {
+    // Qt's largest translations of itself are well under a megabyte. A FIFO or a device
+    // under the name is no file to read: reading it could wait for ever.
+    constexpr qint64 kMaxSize = 16 * 1024 * 1024;
+    const QFileInfo info(file);
+    if (!info.isFile() || info.size() > kMaxSize) return nullptr;
+    QFile input(file);
+    if (!input.open(QIODevice::ReadOnly)) return nullptr;
+    auto translator = std::unique_ptr<CheckedTranslator>(new CheckedTranslator);
+    translator->bytes = input.read(kMaxSize + 1);
+    const QByteArray& bytes = translator->bytes;
+    if (bytes.size() > kMaxSize ||
+        !QtTranslationFileSound(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))) ||
+        !translator->load(reinterpret_cast<const uchar*>(bytes.constData()),
+                          static_cast<int>(bytes.size()))) {
+      return nullptr;
+    }
+    return translator;
+  }
+
+ private:
+  CheckedTranslator() = default;
+};
+
 // The toolkit's own texts (the memo's context menu, a message box's buttons) in the user's
 // languages, from Qt's translations of itself, as the program's own texts are looked up: a
 // text one language lacks comes from the next, and English, the toolkit's own language, ends
 // the search, so that the box's button reads in the language of the box's text. The toolkit
 // searches the translator installed last first, so the most wanted language goes in last. A
-// language Qt has no translations for, or none installed at all, leaves those texts English.
+// language Qt has no translations for, or none installed at all, leaves those texts English,
+// and so does a file Qt would read outside its tables: Qt checks none of them, and a broken
+// one stops the program at its first lookup.
 void InstallToolkitTranslations() {
   std::vector<std::string> languages = UserLanguages();
   languages.erase(std::find(languages.begin(), languages.end(), "en"), languages.end());
@@ -302,10 +347,10 @@ void InstallToolkitTranslations() {
   for (auto language = languages.rbegin(); language != languages.rend(); ++language) {
     // By its exact name: given a name it lacks, QTranslator::load would try shorter ones,
     // and each shorter one has its own place in the list.
-    const QString file = folder + QStringLiteral("/qtbase_") + QString::fromStdString(*language) +
-                         QStringLiteral(".qm");
-    auto translator = std::make_unique<QTranslator>();
-    if (!QFileInfo::exists(file) || !translator->load(file)) continue;
+    std::unique_ptr<CheckedTranslator> translator =
+        CheckedTranslator::Load(folder + QStringLiteral("/qtbase_") +
+                                QString::fromStdString(*language) + QStringLiteral(".qm"));
+    if (translator == nullptr) continue;
     translator->setParent(toolkitApplication);
     QCoreApplication::installTranslator(translator.release());
   }

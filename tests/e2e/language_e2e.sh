@@ -46,6 +46,7 @@ rows=(
   "Japanese|LANG=ja_JP.UTF-8|ja|utf-8"
   "Simplified Chinese|LANG=zh_CN.UTF-8|zh_CN|utf-8"
   "LANGUAGE=fr:de picks French|LANG=de_DE.UTF-8 LANGUAGE=fr:de|fr|utf-8"
+  "LANGUAGE=en:de is English, Qt's texts too|LANG=de_DE.UTF-8 LANGUAGE=en:de|en|utf-8"
   "a language with no translations falls back to English|LANG=is_IS.UTF-8|en|utf-8"
   "the C locale is today's English, LANGUAGE ignored|LC_ALL=C LANGUAGE=de:fr|en|ascii"
   "French in ISO-8859-1|LC_ALL=fr_FR.ISO-8859-1|fr|iso-8859-1"

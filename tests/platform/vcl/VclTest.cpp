@@ -19,6 +19,7 @@
 #include "platform/vcl/Form.h"
 #include "platform/vcl/FormReader.h"
 #include "platform/vcl/Memo.h"
+#include "platform/vcl/Peers.h"
 #include "platform/vcl/Resources.h"
 #include "tests/support/CaseName.h"
 #include "tests/support/EnvScope.h"
@@ -100,11 +101,23 @@ TEST(FormReader, ReadsValuesOfEveryKindAndBindsFieldsAndEvents) {
   delete form;
 }
 
+struct AnnouncedCase {
+  const char* name;
+  int showCommand;  // -1: not shown
+  friend void PrintTo(const AnnouncedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class IsAnnouncedToAssistiveTechnology : public testing::TestWithParam<AnnouncedCase> {};
+
 // A screen reader presents a form as a window only if its role says so; a plain
-// top-level widget's is a client area, which it reads as filler.
-TEST(TForm, IsAnnouncedToAssistiveTechnologyAsAWindowNamedByItsCaption) {
+// top-level widget's is a client area, which it reads as filler. It names the window by the
+// form's caption in every state: the toolkit's own rule for a window's name reads the icon
+// text, which a form never has, while the window is minimised, and some releases read
+// nothing until the window exists on the display.
+TEST_P(IsAnnouncedToAssistiveTechnology, AsAWindowNamedByItsCaption) {
   auto* form = new TTestForm(Application);
   ReadForm(*form, kGoodForm);
+  if (GetParam().showCommand >= 0) form->Show(GetParam().showCommand);
   QAccessibleInterface* window = QAccessible::queryAccessibleInterface(
       static_cast<QObject*>(static_cast<QWidget*>(form->Handle())));
   ASSERT_NE(window, nullptr);
@@ -115,6 +128,11 @@ TEST(TForm, IsAnnouncedToAssistiveTechnologyAsAWindowNamedByItsCaption) {
   EXPECT_EQ(window->child(1)->role(), QAccessible::EditableText);
   delete form;
 }
+
+INSTANTIATE_TEST_SUITE_P(TForm, IsAnnouncedToAssistiveTechnology,
+                         testing::Values(AnnouncedCase{"BeforeItIsShown", -1},
+                                         AnnouncedCase{"ShownMinimised", SW_SHOWMINNOACTIVE}),
+                         CaseName());
 
 struct BadFormCase {
   const char* name;
