@@ -22,11 +22,9 @@ namespace wininet {
 namespace {
 
 // libcurl's 16 KiB default receive buffer costs a round through the transfer loop per
-// 16 KiB, which shows against curl's own tool on a fast download. Each round reads until the
-// stage is full and then holds one more buffer back, which is copied once more; 512 KiB
-// takes a quarter of the rounds and system calls of 128 KiB. Up to two buffers may be
-// staged, so larger ones would cost more memory than they gain.
-constexpr long kReceiveBufferSize = 512 * 1024;
+// 16 KiB, which shows against curl's own tool on a fast download; larger buffers gain
+// little more and cost memory, since up to two of them may be staged.
+constexpr long kReceiveBufferSize = 128 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr std::size_t kMaxStaged = 2 * static_cast<std::size_t>(kReceiveBufferSize);
 
