@@ -29,6 +29,7 @@ MIB = 1 << 20
 CHUNK = 8097
 AGENT = 'My Own Client'  # what the program announces, so its requests are told from curl's
 CURL_AGENT = 'curl-bench'
+BARE_AGENT = 'bare-reader'
 # Rounds of the window against curl as the server times them; docs/benchmarks.md says how
 # this number was found from one long run with median-spread.py.
 PRESS_ROUNDS = 21
@@ -315,6 +316,25 @@ def catalog_rows(build, work, rounds):
     ]
 
 
+def bare_server_seconds(reader, env, log, size):
+    """nginx's time for the same page fetched by bench/BareReader.cpp."""
+    log.mark()
+    subprocess.run([reader, PAGE_URL, BARE_AGENT], check=True, env=env,
+                   stdout=subprocess.DEVNULL)
+    seconds = log.wait_request(BARE_AGENT, size, timeout=10)
+    if seconds is None:
+        raise RuntimeError('nginx logged no line for the bare reader\'s request')
+    return seconds
+
+
+def rotation(names, i):
+    """The sides in round i's order: each goes first, second and third in turn, and the
+    order of the others turns too, so that over six rounds each follows each equally."""
+    k = i % len(names)
+    order = names[k:] + names[:k]
+    return order if (i // len(names)) % 2 == 0 else order[::-1]
+
+
 def summary(ratios):
     return statistics.median(ratios), min(ratios), max(ratios)
 
@@ -378,32 +398,40 @@ def main():
         raw = {}
 
         # 1. Throughput as the server sees it: nginx's own time for the page, fetched by a
-        # press of Button1 in the real window and by curl, both through the proxy setting as
-        # the program reaches it. Which side goes first alternates, so that neither always
-        # meets the machine as the other left it.
+        # press of Button1 in the real window, by curl, and by the bare reader (one GET, one
+        # 256 KiB buffer, the bytes thrown away: what the path allows), all through the proxy
+        # setting as the program reaches it. The order rotates from round to round, so that
+        # no side always meets the machine as another left it.
         size = 1024 * MIB
         penv = dict(xenv, http_proxy='http://127.0.0.1:%d' % nginx.ports[3])
         moonpeek = os.path.join(build, 'src', 'moonpeek')
+        reader = os.path.join(build, 'bench', 'bare-reader')
         places = form_places()
         curl_server_seconds(PAGE_URL, penv, nginx.log, size)  # the page into the page cache
-        window_times, curl_times = [], []
+        sides = {'window': lambda: press_server_seconds(moonpeek, penv, nginx.log, size, places),
+                 'curl': lambda: curl_server_seconds(PAGE_URL, penv, nginx.log, size),
+                 'bare': lambda: bare_server_seconds(reader, penv, nginx.log, size)}
+        times = {name: [] for name in sides}
         for i in range(args.press_rounds):
-            if i % 2 == 0:
-                w = press_server_seconds(moonpeek, penv, nginx.log, size, places)
-                c = curl_server_seconds(PAGE_URL, penv, nginx.log, size)
-            else:
-                c = curl_server_seconds(PAGE_URL, penv, nginx.log, size)
-                w = press_server_seconds(moonpeek, penv, nginx.log, size, places)
-            window_times.append(w)
-            curl_times.append(c)
+            for name in rotation(list(sides), i):
+                times[name].append(sides[name]())
+        window_times, curl_times, bare_times = times['window'], times['curl'], times['bare']
         raw['window_server'] = window_times
         raw['curl_server'] = curl_times
+        raw['bare_server'] = bare_times
         t = summary([w / c for w, c in zip(window_times, curl_times)])
         results.append(('1. Throughput, 1 GiB, as nginx times it: a press of Button1 / curl',
                         fmt(t), 'at most 1.05', t[0] <= 1.05))
-        results.append(('   nginx\'s time for the press; for curl',
+        t = summary([w / b for w, b in zip(window_times, bare_times)])
+        results.append(('   a press of Button1 / the bare reader', fmt(t), 'at most 1.10',
+                        t[0] <= 1.10))
+        results.append(('   curl / the bare reader',
+                        fmt(summary([c / b for c, b in zip(curl_times, bare_times)])),
+                        '(reported)', None))
+        results.append(('   nginx\'s time for the press; for curl; for the bare reader',
                         f'{statistics.median(window_times):.3f} s; '
-                        f'{statistics.median(curl_times):.3f} s (medians)', '(reported)',
+                        f'{statistics.median(curl_times):.3f} s; '
+                        f'{statistics.median(bare_times):.3f} s (medians)', '(reported)',
                         None))
 
         # The same comparison from inside each process: FetchPageText's own wall time in
