@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/vcl/DisplayOpen.h"
 
+#include "platform/vcl/DisplayDiagnosis.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -33,10 +35,6 @@ struct HeldMessage {
   std::string category;
   QString text;
 };
-
-std::mutex heldMutex;
-std::vector<HeldMessage> held;
-std::string failingProgram;
 
 // Libraries under the toolkit write to standard error themselves: libwayland says "error:
 // XDG_RUNTIME_DIR is invalid or not set in the environment." whenever the toolkit merely
@@ -91,16 +89,15 @@ class HeldStandardError {
   off_t offset_ = 0;
 };
 
-HeldStandardError* heldStandardError = nullptr;
-
-// Only the display is named by the environment; the toolkit's choice among its window
-// systems, when none is asked for, is its own, so both candidates are named then.
-std::string DisplayFromVariable(const char* what, const char* variable) {
-  const char* value = std::getenv(variable);
-  if (value == nullptr) return std::string(what) + " (" + variable + " is not set)";
-  if (*value == '\0') return std::string(what) + " (" + variable + " is empty)";
-  return std::string(what) + " \"" + value + "\"";
-}
+// What the toolkit's message handler, which can only be a plain function, and the way out
+// when no display opens work with, in one place. It lives as long as the process, since the
+// toolkit may still be inside the handler on another thread when the handler is replaced.
+struct Opening {
+  std::mutex mutex;
+  std::vector<HeldMessage> held;  // under mutex
+  std::string program;
+  HeldStandardError* standardError = nullptr;
+} opening;
 
 // Whether a compositor takes connections on the Wayland display WAYLAND_DISPLAY names,
 // looked for where libwayland looks: the name itself when absolute, else in XDG_RUNTIME_DIR.
@@ -149,24 +146,9 @@ bool PlatformPluginFound(std::string_view platform) {
   return false;
 }
 
-std::string DisplayOfWindowSystem(std::string_view platform) {
-  if (platform == "xcb") return DisplayFromVariable("display", "DISPLAY");
-  if (platform.starts_with("wayland")) {
-    std::string display = DisplayFromVariable("Wayland display", "WAYLAND_DISPLAY");
-    // A compositor that answers is not what is wrong: Qt's Wayland plugin, which Debian
-    // ships apart from the rest of Qt, is not installed.
-    if (WaylandDisplayAnswers() && !PlatformPluginFound(platform)) {
-      display += " without the platform plugin \"" + std::string(platform) +
-                 "\" (Debian package qt6-wayland)";
-    }
-    return display;
-  }
-  return "a display through window system \"" + std::string(platform) + "\"";
-}
-
 [[noreturn]] void ExitForNoDisplay() {
-  if (heldStandardError != nullptr) heldStandardError->Restore();
-  const std::string line = failingProgram + ": cannot open " + RequestedDisplays() + "\n";
+  if (opening.standardError != nullptr) opening.standardError->Restore();
+  const std::string line = opening.program + ": cannot open " + RequestedDisplays() + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   _exit(1);
@@ -176,10 +158,10 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   // The toolkit aborts when a fatal message's handler returns; while the display is being
   // opened, the only fatal it raises is that no window system could be started.
   if (type == QtFatalMsg) ExitForNoDisplay();
-  const std::lock_guard lock(heldMutex);
-  held.push_back({type, context.file != nullptr ? context.file : "", context.line,
-                  context.function != nullptr ? context.function : "",
-                  context.category != nullptr ? context.category : "", text});
+  const std::lock_guard lock(opening.mutex);
+  opening.held.push_back({type, context.file != nullptr ? context.file : "", context.line,
+                          context.function != nullptr ? context.function : "",
+                          context.category != nullptr ? context.category : "", text});
 }
 
 // With warnings made fatal, the toolkit aborts on a warning right after its handler has
@@ -195,8 +177,8 @@ bool WarningsAreFatal() {
 void PassOnHeldMessages() {
   std::vector<HeldMessage> messages;
   {
-    const std::lock_guard lock(heldMutex);
-    messages.swap(held);
+    const std::lock_guard lock(opening.mutex);
+    messages.swap(opening.held);
   }
   for (const HeldMessage& m : messages) {
     const QMessageLogContext context(m.file.c_str(), m.line, m.function.c_str(),
@@ -208,46 +190,22 @@ void PassOnHeldMessages() {
 }  // namespace
 
 void OpenDisplayOrExit(const std::string& ProgramName, const std::function<void()>& Open) {
-  failingProgram = ProgramName;
+  opening.program = ProgramName;
   if (WarningsAreFatal()) {
     Open();
     return;
   }
   HeldStandardError heldError;
-  heldStandardError = &heldError;
+  opening.standardError = &heldError;
   const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
   Open();
   qInstallMessageHandler(previous);
-  heldStandardError = nullptr;
+  opening.standardError = nullptr;
   heldError.PassOn();
   PassOnHeldMessages();
 }
 
 std::string RequestedDisplays() {
-  std::vector<std::string> displays;
-  const auto add = [&displays](std::string_view platform) {
-    std::string display = DisplayOfWindowSystem(platform);
-    if (std::find(displays.begin(), displays.end(), display) == displays.end()) {
-      displays.push_back(std::move(display));
-    }
-  };
-  // A list tried in turn, each entry a window system with its options after a colon.
-  const char* platforms = std::getenv("QT_QPA_PLATFORM");
-  std::string_view rest = platforms != nullptr ? platforms : "";
-  while (!rest.empty()) {
-    const std::string_view entry = rest.substr(0, rest.find(';'));
-    rest.remove_prefix(std::min(rest.size(), entry.size() + 1));
-    const std::string_view platform = entry.substr(0, entry.find(':'));
-    if (!platform.empty()) add(platform);
-  }
-  if (displays.empty()) {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland != nullptr && *wayland != '\0') add("wayland");
-    add("xcb");
-  }
-  std::string joined;
-  for (const std::string& display : displays) {
-    joined += (joined.empty() ? "" : " or ") + display;
-  }
-  return joined;
+  return NameRequestedDisplays({[](const char* variable) { return std::getenv(variable); },
+                                WaylandDisplayAnswers, PlatformPluginFound});
 }
