@@ -187,8 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
     MessageTranslation, LanguageChoice,
     testing::Values(ChoiceCase{"TheLocalesLanguageWithoutItsTerritory", nullptr, 0, kGerman},
                     ChoiceCase{"TheFirstOfLanguageThatHasACatalog", "fr:de", 0, kFrench},
-                    ChoiceCase{"ALanguageWithoutACatalogIsPassedOver", "it:de", 0, kGerman},
-                    ChoiceCase{"NoCatalogForAnyIsEnglish", "it:nl", 0, kEnglish},
+                    // Esperanto and Interlingua, which Qt's translations do not cover either,
+                    // have no catalog.
+                    ChoiceCase{"ALanguageWithoutACatalogIsPassedOver", "eo:de", 0, kGerman},
+                    ChoiceCase{"NoCatalogForAnyIsEnglish", "eo:ia", 0, kEnglish},
                     ChoiceCase{"EnglishFirstIsEnglish", "en_GB:de", 0, kEnglish},
                     ChoiceCase{"TheNeutralLanguagesUserDefault", nullptr, 0x0400, kGerman},
                     ChoiceCase{"TheNeutralLanguagesSystemDefault", nullptr, 0x0800, kGerman},
