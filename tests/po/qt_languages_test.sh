@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A catalog for every language Qt's own translations speak: otherwise a user in that language
+# gets an error box whose button and the memo's menu are in their language and whose text is
+# English. The list follows what the installed qtbase translations hold, so a Qt release that
+# adds a language fails here until po/LINGUAS has it. Without Qt's translations (the Debian
+# package qt6-translations-l10n) there is nothing to compare, and the test says so and ends
+# with exit code 77.
+#   qt_languages_test.sh PO_FOLDER QT_TRANSLATIONS_FOLDER
+set -uo pipefail
+po=$1 qt=$2
+shopt -s nullglob
+files=("$qt"/qtbase_*.qm)
+if ((${#files[@]} == 0)); then
+  echo "SKIP: no qtbase_*.qm in $qt (Debian package qt6-translations-l10n)"
+  exit 77
+fi
+ours=" $(grep -v '^#' "$po/LINGUAS" | tr '\n' ' ') "
+missing=()
+for file in "${files[@]}"; do
+  language=${file##*/qtbase_}
+  language=${language%.qm}
+  # The program's own texts are English: Qt's English file has nothing to add to them.
+  [[ "$language" == en ]] && continue
+  [[ "$ours" == *" $language "* ]] || missing+=("$language")
+done
+if ((${#missing[@]} > 0)); then
+  echo "FAIL: Qt speaks these languages and the program has no catalog of them:" \
+    "${missing[*]} (po/README.md says how to add one)"
+  exit 1
+fi
+echo "a catalog for each of the ${#files[@]} languages of $qt, English aside"
