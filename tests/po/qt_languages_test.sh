@@ -16,17 +16,22 @@ if ((${#files[@]} == 0)); then
   exit 77
 fi
 ours=" $(grep -v '^#' "$po/LINGUAS" | tr '\n' ' ') "
+# Languages Qt has begun to speak that still wait for a translator who knows them well enough
+# to write the error texts; each named here with its Qt release, so that the list is short and
+# a new one still fails.
+awaiting=" lg " # Luganda, new in Qt 6.11
 missing=()
 for file in "${files[@]}"; do
   language=${file##*/qtbase_}
   language=${language%.qm}
   # The program's own texts are English: Qt's English file has nothing to add to them.
   [[ "$language" == en ]] && continue
-  [[ "$ours" == *" $language "* ]] || missing+=("$language")
+  [[ "$ours" == *" $language "* || "$awaiting" == *" $language "* ]] || missing+=("$language")
 done
 if ((${#missing[@]} > 0)); then
   echo "FAIL: Qt speaks these languages and the program has no catalog of them:" \
     "${missing[*]} (po/README.md says how to add one)"
   exit 1
 fi
-echo "a catalog for each of the ${#files[@]} languages of $qt, English aside"
+echo "a catalog for each of the ${#files[@]} languages of $qt, English aside," \
+  "but for those awaiting a translator:$awaiting"
