@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The one place where the window framework meets Qt Widgets.
+#include <xcb/xcb.h>
 #include <xcb/xproto.h>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -8,6 +9,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMoveEvent>
 #include <QPlainTextEdit>
@@ -23,6 +25,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -159,6 +163,28 @@ class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
   bool settingText_ = false;
 };
 
+// Whether an X event says the window's _NET_FRAME_EXTENTS changed: the window gets a
+// PropertyNotify for every property anyone sets on it (its title, its state, the toolkit's own
+// bookkeeping), and only this one can move its frame. The atom is asked for once, of the
+// toolkit's own connection.
+bool IsFrameExtentsChange(const xcb_generic_event_t* event) {
+  if ((event->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+  static const xcb_atom_t frameExtents = [] {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr) return xcb_atom_t{XCB_ATOM_NONE};
+    constexpr std::string_view name = "_NET_FRAME_EXTENTS";
+    xcb_connection_t* connection = x11->connection();
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+  }();
+  return reinterpret_cast<const xcb_property_notify_event_t*>(event)->atom == frameExtents;
+}
+
 class FormWindow : public QWidget {
  public:
   explicit FormWindow(std::function<void()> onClosed) : onClosed_(std::move(onClosed)) {
@@ -198,11 +224,19 @@ class FormWindow : public QWidget {
   // ConfigureNotify.
   bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override {
     if (eventType == "xcb_generic_event_t" &&
-        (static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7F) ==
-            XCB_PROPERTY_NOTIFY) {
+        IsFrameExtentsChange(static_cast<const xcb_generic_event_t*>(message))) {
       QMetaObject::invokeMethod(this, [this] { FollowFrame(); }, Qt::QueuedConnection);
     }
     return QWidget::nativeEvent(eventType, message, result);
+  }
+  // Restored from minimised, the window may get no new frame extents: the window manager set
+  // them while it was iconic, when the frame was not followed. So the frame is looked at again
+  // once the toolkit has taken in the change of state.
+  void changeEvent(QEvent* event) override {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+      QMetaObject::invokeMethod(this, [this] { FollowFrame(); }, Qt::QueuedConnection);
+    }
   }
   void closeEvent(QCloseEvent* event) override {
     QWidget::closeEvent(event);
