@@ -7,9 +7,11 @@
 // gettext's side is glibc's, through the `gettext` command in a process of its own for each
 // row: glibc reads the locale once through setlocale and keeps the catalogs it has loaded, so
 // one process could not show it a second environment.
+#include <gnu/libc-version.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,6 +58,9 @@ struct LookupCase {
   const char* expected;  // a catalog's name, or kEnglish: what both find
   // Only where English is listed: what ours finds instead of gettext's `expected`.
   const char* oursWhereEnglishIsListed = nullptr;
+  // Only where glibc up to 2.36 (Debian 12's) finds another: it took LANGUAGE in C.UTF-8,
+  // which GNU gettext and later glibc treat as C, and so do we.
+  const char* glibcUpTo236 = nullptr;
   friend void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -111,33 +116,74 @@ class GettextLookup : public testing::TestWithParam<LookupCase> {
   static inline std::string why_ = "no temporary folder";
 };
 
-std::string Found(const std::optional<std::string>& translation) {
+// The variables a row names, and no other category, for the length of a scope.
+class Environment {
+ public:
+  Environment(const char* language, const char* lcAll, const char* lcMessages, const char* lang)
+      : language_("LANGUAGE", language),
+        lcAll_("LC_ALL", lcAll),
+        lcMessages_("LC_MESSAGES", lcMessages),
+        lang_("LANG", lang) {}
+
+ private:
+  EnvScope language_, lcAll_, lcMessages_, lang_;
+  EnvScope ctype_{"LC_CTYPE", nullptr}, collate_{"LC_COLLATE", nullptr},
+      numeric_{"LC_NUMERIC", nullptr}, time_{"LC_TIME", nullptr}, monetary_{"LC_MONETARY", nullptr};
+};
+
+// What gettext finds, in a process of its own: a catalog's name or kEnglish.
+std::string Theirs(const std::filesystem::path& folder) {
+  const ChildResult gettext = RunChild({"gettext", kText}, {{"TEXTDOMAINDIR", folder.string()},
+                                                            {"TEXTDOMAIN", std::string(kDomain)}});
+  if (!gettext.started) return "the gettext command (gettext-base) is not installed";
+  if (gettext.exitCode != 0) return "gettext failed: " + gettext.err;
+  return gettext.out == kText ? kEnglish : gettext.out;
+}
+
+std::string Ours(const std::filesystem::path& folder) {
+  MessageCatalogs catalogs({folder});
+  const std::optional<std::string> translation = catalogs.Translate(kText);
   return translation ? *translation : kEnglish;
 }
 
+bool GlibcUpTo236() {
+  int major = 0, minor = 0;
+  std::sscanf(gnu_get_libc_version(), "%d.%d", &major, &minor);
+  return major < 2 || (major == 2 && minor <= 36);
+}
+
+#define REQUIRE_READY()                           \
+  do {                                            \
+    if (!ready_) {                                \
+      if (!localedefFound_) GTEST_SKIP() << why_; \
+      FAIL() << why_;                             \
+    }                                             \
+  } while (false)
+
 TEST_P(GettextLookup, PicksTheSameCatalogAsGettext) {
-  if (!ready_) {
-    if (!localedefFound_) GTEST_SKIP() << why_;
-    FAIL() << why_;
-  }
+  REQUIRE_READY();
   const LookupCase& c = GetParam();
-  // Every other category too, so that the row's variables are the only ones that count.
-  EnvScope language("LANGUAGE", c.language), lcAll("LC_ALL", c.lcAll),
-      lcMessages("LC_MESSAGES", c.lcMessages), lang("LANG", c.lang), ctype("LC_CTYPE", nullptr),
-      collate("LC_COLLATE", nullptr), numeric("LC_NUMERIC", nullptr), time("LC_TIME", nullptr),
-      monetary("LC_MONETARY", nullptr);
+  const Environment environment(c.language, c.lcAll, c.lcMessages, c.lang);
+  EXPECT_EQ(Theirs(folder_), c.glibcUpTo236 && GlibcUpTo236() ? c.glibcUpTo236 : c.expected)
+      << "gettext";
+  EXPECT_EQ(Ours(folder_), c.oursWhereEnglishIsListed ? c.oursWhereEnglishIsListed : c.expected)
+      << "ours";
+}
 
-  const ChildResult gettext = RunChild({"gettext", kText}, {{"TEXTDOMAINDIR", folder_.string()},
-                                                            {"TEXTDOMAIN", std::string(kDomain)}});
-  ASSERT_TRUE(gettext.started) << "the gettext command (gettext-base) is not installed";
-  ASSERT_EQ(gettext.exitCode, 0) << gettext.err;
-  const std::string theirs = gettext.out == kText ? kEnglish : gettext.out;
-
-  MessageCatalogs catalogs({folder_});
-  const std::string ours = Found(catalogs.Translate(kText));
-
-  EXPECT_EQ(theirs, c.expected) << "gettext";
-  EXPECT_EQ(ours, c.oursWhereEnglishIsListed ? c.oursWhereEnglishIsListed : c.expected) << "ours";
+// glibc also reads names such as "german" or "deutsch" through locale.alias, the locales
+// package's table of old locale names, where that package is installed; without it gettext
+// does not know them either. Ours does not follow that table: a user's choice of language
+// should not come out differently by whether a package is installed, and the names it lists
+// are not the language codes a desktop sets.
+TEST_F(GettextLookup, OldNamesFromLocaleAliasAreNotFollowed) {
+  REQUIRE_READY();
+  const Environment environment("german:fr", "de_DE.UTF-8", nullptr, nullptr);
+  std::ifstream aliases("/usr/share/locale/locale.alias");
+  bool listed = false;
+  for (std::string line; std::getline(aliases, line);)
+    listed = listed || line.starts_with("german");
+  EXPECT_EQ(Theirs(folder_), listed ? "de" : "fr") << "gettext";
+  EXPECT_EQ(Ours(folder_), "fr");
 }
 
 constexpr const char* kGerman = "de_DE.UTF-8";
@@ -158,15 +204,20 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"EmptyEntriesArePassedOver", ":ko::fr:", kGerman, u, u, "fr"},
         LookupCase{"EmptyEntryBetweenTwo", "de::fr", kGerman, u, u, "de"},
         LookupCase{"CEntryEndsTheList", "ko:C:fr", kGerman, u, u, kEnglish},
+        LookupCase{"PosixEntryEndsTheList", "ko:POSIX:fr", kGerman, u, u, kEnglish},
+        LookupCase{"CUtf8EntryEndsTheList", "C.UTF-8:fr", kGerman, u, u, kEnglish, u, "fr"},
         LookupCase{"NoListedLanguageHasACatalog", "ko:ja", kGerman, u, u, kEnglish},
         LookupCase{"EntryWithCodeset", "de_AT.UTF-8", kGerman, u, u, "de_AT"},
         LookupCase{"EntryWithModifier", "sr_ME@latin", kGerman, u, u, "sr@latin"},
+        LookupCase{"ModifierWithoutACatalogFallsBack", "de_AT@euro", kGerman, u, u, "de_AT"},
         LookupCase{"UnknownModifierFallsBack", "sr_RS@ijekavian", kGerman, u, u, "sr"},
         LookupCase{"LanguageOfALocaleNotInstalled", "fr_FR", kGerman, u, u, "fr"},
         // The C locales.
         LookupCase{"LanguageIgnoredInTheCLocale", "de", "C", u, u, kEnglish},
         LookupCase{"LanguageIgnoredInPosix", "de", "POSIX", u, u, kEnglish},
-        LookupCase{"CUtf8TakesLanguage", "fr", "C.UTF-8", u, u, "fr"},
+        LookupCase{"LanguageIgnoredInCUtf8", "fr", "C.UTF-8", u, u, kEnglish, u, "fr"},
+        LookupCase{"LanguageIgnoredInCUtf8Messages", "fr", u, "C.UTF-8", kGerman, kEnglish, u,
+                   "fr"},
         LookupCase{"CUtf8AloneIsEnglish", u, "C.UTF-8", u, u, kEnglish},
         LookupCase{"NothingSetIsEnglish", "de", u, u, u, kEnglish},
         // Which variable names the locale.
