@@ -14,8 +14,8 @@
 #include "platform/win32/MoCatalog.h"
 
 // The translation of a message table's English text into the first of the user's languages
-// that has one, in UTF-8; nothing when none has, or when English comes first (the tables
-// are English). Catalogs are looked for in <prefix>/share/locale next to the running
+// that has one, in UTF-8; nothing when none has, or when English is listed before it (the
+// tables are English). Catalogs are looked for in <prefix>/share/locale next to the running
 // program's <prefix>/bin (so a build tree, laid out the same way, finds its own), then in
 // the folder the program was installed with. Each is read once. Safe from any thread.
 std::optional<std::string> TranslatedMessage(std::string_view English);

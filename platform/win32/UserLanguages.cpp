@@ -21,7 +21,12 @@ std::string MessagesLocaleName() {
   return "";
 }
 
-bool IsCLocale(std::string_view name) { return name.empty() || name == "C" || name == "POSIX"; }
+// C.UTF-8 and any other C.<codeset> are the C locale with another character set: gettext
+// translates nothing in them either, and they end a LANGUAGE list as C does. (glibc took
+// LANGUAGE in C.UTF-8 until 2.36, Debian 12's; GNU gettext and later glibc do not.)
+bool IsCLocale(std::string_view name) {
+  return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.");
+}
 
 // setlocale(LC_ALL, "") fails as a whole when the locale of any one category is not
 // installed, and leaves the process in the C locale, where gettext translates nothing; an
@@ -71,18 +76,13 @@ std::vector<std::string> UserLanguages() {
   std::vector<std::string> languages;
   const std::string locale = MessagesLocaleName();
   if (IsCLocale(locale) || !EnvironmentLocaleInstalled()) return languages;
-  // gettext ignores LANGUAGE in the locale named C only; C.UTF-8 is another, which takes it,
-  // though on its own it names no language.
   std::string_view list = Variable("LANGUAGE");
-  if (list.empty()) {
-    if (locale.starts_with("C.")) return languages;
-    list = locale;
-  }
+  if (list.empty()) list = locale;
   while (!list.empty()) {
     const auto colon = list.find(':');
     const std::string_view entry = list.substr(0, colon);
     list = colon == std::string_view::npos ? std::string_view() : list.substr(colon + 1);
-    if (entry == "C" || entry == "POSIX") break;
+    if (!entry.empty() && IsCLocale(entry)) break;
     AddWithFallbacks(languages, entry);
   }
   return languages;

@@ -91,8 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         LanguagesCase{"NothingSetIsC", nullptr, nullptr, nullptr, "fr", {}},
         LanguagesCase{"CIgnoresLanguage", "C", nullptr, nullptr, "fr", {}},
         LanguagesCase{"PosixIgnoresLanguage", "POSIX", nullptr, nullptr, "fr", {}},
-        // glibc's gettext ignores LANGUAGE in the locale named "C" only: C.UTF-8 is another.
-        LanguagesCase{"CUtf8TakesLanguage", "C.UTF-8", nullptr, nullptr, "fr", {"fr"}},
+        // C.UTF-8 is the C locale in another character set, for gettext as for us.
+        LanguagesCase{"CUtf8IgnoresLanguage", "C.UTF-8", nullptr, nullptr, "fr", {}},
+        LanguagesCase{"ACUtf8EntryEndsTheList", nullptr, nullptr, kGerman, "fr:C.UTF-8:de", {"fr"}},
         LanguagesCase{"CUtf8AloneIsEnglish", "C.UTF-8", nullptr, nullptr, nullptr, {}},
         LanguagesCase{"LocaleNotInstalledIsC", nullptr, nullptr, "xx_NOWHERE.UTF-8", "fr", {}}),
     CaseName());
