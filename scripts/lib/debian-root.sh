@@ -137,7 +137,7 @@ ensure_subids() {
 TO_LOG=(sh -c 'exec "$@" >"$0" 2>&1 </dev/null')
 
 # buildd_root SUITE: the path of SUITE's buildd root, a tarball made with mmdebstrap (the
-# release with -updates and -security, build-essential, and the tests' user) in
+# release with its -updates and -security, and build-essential) in
 # $MOONPEEK_ROOTS (build-roots/ of the checkout unless set), made when missing or older than
 # a day and otherwise reused, so that one run makes each release's root once. Its log goes
 # beside it.
@@ -155,14 +155,12 @@ buildd_root() {
   # Nothing built or tested here reads a manual page or a package's documentation, so dpkg
   # leaves them out (the copyright files stay), in the root and in every build and testbed
   # made from it; and the package lists stay in the tarball, so each apt-get update there only
-  # checks them. autopkgtest runs the tests as moonpeek-tester, a user of the root's own;
-  # useradd is the machine's, as the root need not have one.
+  # checks them.
   if ! step "making the $(suite_label "$suite") buildd root $(basename "$tar")" 1200 \
     "${AS_CALLER[@]}" "${TO_LOG[@]}" "$dir/$suite-buildd.log" \
     mmdebstrap --variant=buildd "${ROOT_OPTIONS[@]}" \
     --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/doc/*' \
     --dpkgopt='path-include=/usr/share/doc/*/copyright' --skip=cleanup/apt/lists \
-    --customize-hook='/usr/sbin/useradd --root "$1" --create-home --user-group moonpeek-tester' \
     "$suite" "${tar%.tar}.new.tar" "$sources" >&2; then
     tail -20 "$dir/$suite-buildd.log" >&2
     rm -f "${tar%.tar}.new.tar"
