@@ -156,7 +156,7 @@ buildd_root() {
   # leaves them out (the copyright files stay), in the root and in every build and testbed
   # made from it; and the package lists stay in the tarball, so each apt-get update there only
   # checks them.
-  if ! step "making the $(suite_label "$suite") buildd root $(basename "$tar")" 1200 \
+  if ! step "making the $(suite_label "$suite") buildd root $(basename "$tar")" 1800 \
     "${AS_CALLER[@]}" "${TO_LOG[@]}" "$dir/$suite-buildd.log" \
     mmdebstrap --variant=buildd "${ROOT_OPTIONS[@]}" \
     --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/doc/*' \
