@@ -1,21 +1,29 @@
 # SPDX-License-Identifier: MIT
 # Shell helpers for the scripts that try moonpeek in a fresh Debian root (build-in-chroot,
 # test-package, test-release): which release is meant, the archive as this machine's apt
-# sources name it, commands run as the user who called sudo, a step bounded in time, and the
-# buildd root of a release made once as a tarball with mmdebstrap and reused. Every root is
-# entered through a tool that makes its own user and mount namespaces (mmdebstrap, sbuild's
-# and autopkgtest's unshare modes), so its mounts and processes end with it.
+# sources name it, commands run as the user who called sudo, the steps bounded in time of
+# steps.sh, and the buildd root of a release made once as a tarball with mmdebstrap and
+# reused. Every root is entered through a tool that makes its own user and mount namespaces
+# (mmdebstrap, sbuild's and autopkgtest's unshare modes), so its mounts and processes end
+# with it.
+
+source "$(dirname "${BASH_SOURCE[0]}")/steps.sh"
 
 # machine_suite: the code name of this machine's Debian release (bookworm, trixie).
 machine_suite() {
   (. /etc/os-release && echo "${VERSION_CODENAME:-}")
 }
 
-# suite_name SUITE_OR_NUMBER: the code name for "12", "13" or a code name.
+# RELEASES: the releases the scripts and CI try moonpeek on, by the name a person gives them,
+# oldest first; unstable (sid) is where a package is uploaded and what becomes the next one.
+RELEASES=(12 13 sid)
+
+# suite_name SUITE_OR_NUMBER: the code name for "12", "13", "unstable" or a code name.
 suite_name() {
   case $1 in
     12) echo bookworm ;;
     13) echo trixie ;;
+    unstable) echo sid ;;
     *) echo "$1" ;;
   esac
 }
@@ -25,6 +33,7 @@ suite_label() {
   case $1 in
     bookworm) echo "Debian 12 (bookworm)" ;;
     trixie) echo "Debian 13 (trixie)" ;;
+    sid) echo "Debian unstable (sid)" ;;
     *) echo "Debian $1" ;;
   esac
 }
@@ -39,19 +48,41 @@ archive_uri() {
 
 # apt_sources SUITE: SUITE's one-line sources as a Debian machine of that release has them:
 # the release and its -updates from the archive this machine's own release comes from, its
-# -security from the archive this machine's -security comes from.
+# -security from the archive this machine's -security comes from. Unstable has neither
+# -updates nor -security: it is updated in place. A machine whose sources name no -security
+# (one made by debootstrap, or fed by a local mirror) still gets its root, without them.
 apt_sources() {
   local host main security
   host=$(machine_suite)
   main=$(archive_uri "$host")
-  security=$(archive_uri "$host-security")
-  if [[ -z "$main" || -z "$security" ]]; then
-    echo "no '$host main' or '$host-security main' source in this machine's apt sources" >&2
+  if [[ -z "$main" ]]; then
+    echo "no '$host main' source in this machine's apt sources" >&2
     return 1
   fi
   echo "deb $main $1 main"
+  [[ "$1" != sid ]] || return 0
   echo "deb $main $1-updates main"
-  echo "deb $security $1-security main"
+  security=$(archive_uri "$host-security")
+  if [[ -n "$security" ]]; then
+    echo "deb $security $1-security main"
+  else
+    echo "$(basename "$0"): this machine's apt sources name no '$host-security main'," \
+      "so the $(suite_label "$1") root is made without security updates" >&2
+  fi
+}
+
+# root_options SUITE: sets ROOT_OPTIONS to the options every mmdebstrap here is given for a
+# root of SUITE, which the root keeps for its own apt and dpkg (so the builds and testbeds
+# made from a tarball have them too). As Debian's CI sets up a testbed: dpkg syncs no file as
+# it unpacks (a root thrown away after the run loses nothing by it), apt fetches no translated
+# descriptions and tries again when the mirror drops a connection.
+root_options() {
+  ROOT_OPTIONS=(--dpkgopt=force-unsafe-io --aptopt='Acquire::Languages "none"'
+    --aptopt='Acquire::Retries "10"')
+  # The mirror these machines reach serves an unstable whose Release file is past its
+  # Valid-Until date, which apt refuses; so for unstable's roots alone apt takes it anyway.
+  # The releases keep the check, which catches a mirror that stopped being updated.
+  if [[ "$1" == sid ]]; then ROOT_OPTIONS+=(--aptopt='Acquire::Check-Valid-Until "false"'); fi
 }
 
 # AS_CALLER: the words that run a command as the user who called sudo (none when no one did,
@@ -101,33 +132,12 @@ ensure_subids() {
   echo "$(basename "$0"): gave $user the subordinate ids $top-$((top + 65535)) for user namespaces"
 }
 
-# duration SECONDS: "1 min 05 s".
-duration() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
-
-# step NAME LIMIT_SECONDS COMMAND...: runs COMMAND with a time limit, then prints how long it
-# took; past the limit it is ended and the line names the step. COMMAND's status is returned.
-# The lines start with STEP_LABEL, the script's name unless set.
-step() {
-  local name=$1 limit=$2 begun=$SECONDS status=0 label=${STEP_LABEL:-$(basename "$0")}
-  shift 2
-  echo "$label: $name (limit $(duration "$limit"))"
-  timeout --kill-after=30 "$limit" "$@" || status=$?
-  if ((status == 124 || status == 137)); then
-    echo "$label: TIMEOUT: '$name' ran out of its $(duration "$limit")" >&2
-  fi
-  local took
-  took=$(duration $((SECONDS - begun)))
-  ((status == 0)) || took+=", exit code $status"
-  echo "$label:   $name: $took"
-  return "$status"
-}
-
 # TO_LOG: the words in front of LOG COMMAND... that run COMMAND with its output in LOG and no
 # input, for step, whose own lines stay on the terminal.
 TO_LOG=(sh -c 'exec "$@" >"$0" 2>&1 </dev/null')
 
 # buildd_root SUITE: the path of SUITE's buildd root, a tarball made with mmdebstrap (the
-# release with -updates and -security, build-essential, and the tests' user) in
+# release with its -updates and -security, and build-essential) in
 # $MOONPEEK_ROOTS (build-roots/ of the checkout unless set), made when missing or older than
 # a day and otherwise reused, so that one run makes each release's root once. Its log goes
 # beside it.
@@ -140,21 +150,17 @@ buildd_root() {
     return 0
   fi
   sources=$(apt_sources "$suite") || return 1
+  root_options "$suite"
   as_caller mkdir -p "$dir"
-  # As Debian's CI sets up a testbed: dpkg syncs no file as it unpacks (a root thrown away
-  # after the run loses nothing by it), apt fetches no translated descriptions and tries again
-  # when the mirror drops a connection. Nothing built or tested here reads a manual page or a
-  # package's documentation, so dpkg leaves them out (the copyright files stay), in the root
-  # and in every build and testbed made from it; and the package lists stay in the tarball, so
-  # each apt-get update there only checks them. autopkgtest runs the tests as moonpeek-tester,
-  # a user of the root's own; useradd is the machine's, as the root need not have one.
-  if ! step "making the $(suite_label "$suite") buildd root $(basename "$tar")" 1200 \
+  # Nothing built or tested here reads a manual page or a package's documentation, so dpkg
+  # leaves them out (the copyright files stay), in the root and in every build and testbed
+  # made from it; and the package lists stay in the tarball, so each apt-get update there only
+  # checks them.
+  if ! step "making the $(suite_label "$suite") buildd root $(basename "$tar")" 1800 \
     "${AS_CALLER[@]}" "${TO_LOG[@]}" "$dir/$suite-buildd.log" \
-    mmdebstrap --variant=buildd --dpkgopt=force-unsafe-io \
+    mmdebstrap --variant=buildd "${ROOT_OPTIONS[@]}" \
     --dpkgopt='path-exclude=/usr/share/man/*' --dpkgopt='path-exclude=/usr/share/doc/*' \
     --dpkgopt='path-include=/usr/share/doc/*/copyright' --skip=cleanup/apt/lists \
-    --aptopt='Acquire::Languages "none"' --aptopt='Acquire::Retries "10"' \
-    --customize-hook='/usr/sbin/useradd --root "$1" --create-home --user-group moonpeek-tester' \
     "$suite" "${tar%.tar}.new.tar" "$sources" >&2; then
     tail -20 "$dir/$suite-buildd.log" >&2
     rm -f "${tar%.tar}.new.tar"
