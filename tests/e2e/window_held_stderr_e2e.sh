@@ -17,7 +17,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/lib/desktop.sh"
 source "$root/tests/e2e/common.sh"
 
-if ! compgen -G "$qt_plugins/platforms/libqwayland-*.so" >/dev/null; then
+if ! compgen -G "$qt_plugins/platforms/libqwayland*.so" >/dev/null; then
   echo "SKIP: Qt has no Wayland plugin in $qt_plugins/platforms (Debian package qt6-wayland)"
   exit 77
 fi
