@@ -366,6 +366,10 @@ bool Transfer::Impl::SetTransferOptions() {
 template <typename Enough>
 void Transfer::Impl::Drive(Enough enough) {
   while (!outcome.Ended() && !enough()) {
+    // The silence is judged as it stood when the socket was last read, not when the judging
+    // comes: a thread held up between the two, on a busy machine, would otherwise time out a
+    // server whose bytes were waiting all along.
+    const ReceiveClock::Clock::time_point looked = ReceiveClock::Clock::now();
     int running = 0;
     if (curl_multi_perform(curl.multi, &running) != CURLM_OK) {
       outcome.Fail(ERROR_INTERNET_INTERNAL_ERROR);
@@ -386,7 +390,7 @@ void Transfer::Impl::Drive(Enough enough) {
     }
     if (follow) FollowRedirect();
     if (outcome.Ended() || enough()) return;
-    if (clock.Expired(ReceiveClock::Clock::now())) {
+    if (clock.Expired(looked)) {
       outcome.Fail(ERROR_INTERNET_TIMEOUT);
       return;
     }
