@@ -71,6 +71,57 @@ DWORD BodyFraming::Take(std::string_view bytes, HeaderBlocks& blocks, BodyBuffer
 DWORD BodyFraming::Step(char c) {
   switch (state_) {
     case State::Size:
+    case State::SizeDigits:
+    case State::BeforeSemicolon:
+      return SizeByte(c);
+    case State::ExtensionStart:
+    case State::ExtensionName:
+    case State::AfterName:
+      return ExtensionByte(c);
+    case State::ValueStart:
+    case State::TokenValue:
+    case State::AfterValue:
+      return ValueByte(c);
+    case State::QuotedValue:
+    case State::QuotedPair:
+      return QuotedByte(c);
+    case State::SizeLineCr:
+      if (c != '\n') return kInvalid;
+      return SizeLineEnd(c);
+    case State::DataEnd:
+    case State::DataEndCr:
+      return DataEndByte(c);
+    case State::Data:
+    case State::Trailer:
+    case State::Done:
+      break;
+  }
+  return kInvalid;
+}
+
+// After a chunk's data, its line end and nothing else.
+DWORD BodyFraming::DataEndByte(char c) {
+  switch (state_) {
+    case State::DataEnd:
+      if (c == '\r') {
+        state_ = State::DataEndCr;
+        return 0;
+      }
+      [[fallthrough]];
+    case State::DataEndCr:
+      if (c != '\n') return kInvalid;
+      state_ = State::Size;
+      return 0;
+    default:
+      break;
+  }
+  return kInvalid;
+}
+
+// The size itself, and the whitespace after it before an extension.
+DWORD BodyFraming::SizeByte(char c) {
+  switch (state_) {
+    case State::Size:
       if (HexValue(c) < 0) return kInvalid;
       digits_ = 0;
       size_ = 0;
@@ -97,6 +148,15 @@ DWORD BodyFraming::Step(char c) {
       if (c != ';') return kInvalid;
       state_ = State::ExtensionStart;
       return 0;
+    default:
+      break;
+  }
+  return kInvalid;
+}
+
+// An extension's name, up to its "=", the next ";" or the line's end.
+DWORD BodyFraming::ExtensionByte(char c) {
+  switch (state_) {
     case State::ExtensionStart:
       if (IsBlank(c)) return 0;
       if (!IsTokenChar(c)) return kInvalid;
@@ -118,6 +178,15 @@ DWORD BodyFraming::Step(char c) {
         return 0;
       }
       return SizeLineEnd(c);
+    default:
+      break;
+  }
+  return kInvalid;
+}
+
+// An extension's value, a token or a quoted string, and what may follow it.
+DWORD BodyFraming::ValueByte(char c) {
+  switch (state_) {
     case State::ValueStart:
       if (IsBlank(c)) return 0;
       if (c == '"') {
@@ -140,6 +209,15 @@ DWORD BodyFraming::Step(char c) {
         return 0;
       }
       return SizeLineEnd(c);
+    default:
+      break;
+  }
+  return kInvalid;
+}
+
+// Inside a quoted value: its text, and what a backslash makes of the next byte.
+DWORD BodyFraming::QuotedByte(char c) {
+  switch (state_) {
     case State::QuotedValue:
       if (c == '"') {
         state_ = State::AfterValue;
@@ -154,23 +232,7 @@ DWORD BodyFraming::Step(char c) {
       if (!IsQuotedPairText(static_cast<unsigned char>(c))) return kInvalid;
       state_ = State::QuotedValue;
       return 0;
-    case State::SizeLineCr:
-      if (c != '\n') return kInvalid;
-      return SizeLineEnd(c);
-    // After a chunk's data, its line end and nothing else.
-    case State::DataEnd:
-      if (c == '\r') {
-        state_ = State::DataEndCr;
-        return 0;
-      }
-      [[fallthrough]];
-    case State::DataEndCr:
-      if (c != '\n') return kInvalid;
-      state_ = State::Size;
-      return 0;
-    case State::Data:
-    case State::Trailer:
-    case State::Done:
+    default:
       break;
   }
   return kInvalid;

@@ -53,6 +53,11 @@ class BodyFraming {
   };
 
   DWORD Step(char c);
+  DWORD SizeByte(char c);
+  DWORD ExtensionByte(char c);
+  DWORD ValueByte(char c);
+  DWORD QuotedByte(char c);
+  DWORD DataEndByte(char c);
   DWORD SizeLineEnd(char c);
   DWORD TrailerByte(char c, HeaderBlocks& blocks);
 
