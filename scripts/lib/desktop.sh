@@ -20,6 +20,21 @@ WINDOW_WAIT_SECONDS=60
 # waited for.
 STEP_WAIT_SECONDS=30
 
+# until_within SECONDS CHECK [ARG...]: every wait here. Runs CHECK every tenth of a second
+# until it succeeds, for at most SECONDS; a CHECK that returns 2 says what it waits for will
+# never come (its process ended), and the wait ends at once with 2. 1 when time ran out.
+until_within() {
+  local seconds=$1 status i
+  shift
+  for ((i = 0; i < seconds * 10; i++)); do
+    status=0
+    "$@" || status=$?
+    if ((status == 0 || status == 2)); then return "$status"; fi
+    sleep 0.1
+  done
+  return 1
+}
+
 NGINX_PID=""
 XVFB_PID=""
 WM_PID=""
@@ -80,6 +95,12 @@ stop_process() {
   fi
 }
 
+# nginx_answers PORT TOKEN: whether our nginx serves its token on PORT yet; 2 once it ended.
+nginx_answers() {
+  kill -0 "$NGINX_PID" 2>/dev/null || return 2
+  [[ "$(curl -s --noproxy '*' "http://127.0.0.1:$1/.moonpeek-ready" 2>/dev/null)" == "$2" ]]
+}
+
 # start_nginx SITE_DIR PORT: serves SITE_DIR on loopback; returns non-zero if it cannot.
 start_nginx() {
   local site=$1 port=$2 dir="$WORK_DIR/nginx"
@@ -94,20 +115,15 @@ start_nginx() {
   chmod -R a+rX "$dir"
   bash "$DESKTOP_LIB/run-nginx" "$dir" "$port" "$dir/site" 2>>"$dir/error.log" &
   NGINX_PID=$!
-  local i
-  for ((i = 0; i < STEP_WAIT_SECONDS * 20; i++)); do
-    if ! kill -0 "$NGINX_PID" 2>/dev/null; then
-      wait "$NGINX_PID" 2>/dev/null || true
-      NGINX_PID=""
-      return 1
-    fi
-    if [[ "$(curl -s --noproxy '*' "http://127.0.0.1:$port/.moonpeek-ready" 2>/dev/null)" == "$token" ]]; then
-      return 0
-    fi
-    sleep 0.05
-  done
-  stop_nginx
-  return 1
+  local status=0
+  until_within "$STEP_WAIT_SECONDS" nginx_answers "$port" "$token" || status=$?
+  if ((status == 2)); then
+    wait "$NGINX_PID" 2>/dev/null || true
+    NGINX_PID=""
+  elif ((status != 0)); then
+    stop_nginx
+  fi
+  return "$((status != 0))"
 }
 
 # start_nginx_on_free_port SITE_DIR: sets NGINX_PORT.
@@ -168,6 +184,12 @@ start_xvfb() {
 
 stop_xvfb() { stop_process XVFB_PID; }
 
+# process_made_socket PID PATH: whether PATH is a socket yet; 2 once PID ended.
+process_made_socket() {
+  kill -0 "$1" 2>/dev/null || return 2
+  [[ -S "$2" ]]
+}
+
 # start_weston: a Wayland compositor with no screen and no input devices (weston's headless
 # back end), its socket in a runtime folder of its own; sets WAYLAND_DISPLAY and
 # XDG_RUNTIME_DIR, and unsets DISPLAY so that nothing falls back to an X server.
@@ -182,17 +204,13 @@ start_weston() {
   XDG_RUNTIME_DIR=$runtime weston --config="$WORK_DIR/weston.ini" \
     --backend=headless-backend.so --socket="$socket" >"$WORK_DIR/weston.log" 2>&1 &
   WESTON_PID=$!
-  for ((i = 0; i < STEP_WAIT_SECONDS * 20; i++)); do
-    if ! kill -0 "$WESTON_PID" 2>/dev/null; then break; fi
-    # Its lock is taken and its socket bound before the shell loads; a client that comes
-    # early waits for the compositor's first answer.
-    if [[ -S "$runtime/$socket" ]]; then
-      export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket
-      unset DISPLAY
-      return 0
-    fi
-    sleep 0.05
-  done
+  # Its lock is taken and its socket bound before the shell loads; a client that comes early
+  # waits for the compositor's first answer.
+  if until_within "$STEP_WAIT_SECONDS" process_made_socket "$WESTON_PID" "$runtime/$socket"; then
+    export XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=$socket
+    unset DISPLAY
+    return 0
+  fi
   did_not_start weston "$WORK_DIR/weston.log" WESTON_PID
   stop_weston
   return 1
@@ -255,15 +273,14 @@ stop_accessibility_bus() {
   stop_process BUS_PID
 }
 
+# window_manager_running: whether a window manager has announced itself on the display.
+window_manager_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
 # start_window_manager: openbox on the display, once it manages windows.
 start_window_manager() {
   openbox >"$WORK_DIR/openbox.log" 2>&1 &
   WM_PID=$!
-  local i
-  for ((i = 0; i < STEP_WAIT_SECONDS * 10; i++)); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then return 0; fi
-    sleep 0.1
-  done
+  if until_within "$STEP_WAIT_SECONDS" window_manager_running; then return 0; fi
   did_not_start openbox "$WORK_DIR/openbox.log" WM_PID
   return 1
 }
@@ -331,42 +348,28 @@ program_window() {
 # program_window KIND, up to WINDOW_WAIT_SECONDS unless told, and prints its id. Gives up
 # early when the program has ended.
 wait_for_program_window() {
-  local kind=$1 seconds=${2:-$WINDOW_WAIT_SECONDS} i
+  local kind=$1 seconds=${2:-$WINDOW_WAIT_SECONDS}
   shift $(($# < 2 ? $# : 2))
-  for ((i = 0; i < seconds * 10; i++)); do
-    if program_window "$kind" "$@"; then return 0; fi
-    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then return 1; fi
-    sleep 0.1
-  done
+  until_within "$seconds" program_window_while_running "$kind" "$@" || return 1
+}
+
+# program_window_while_running KIND [XDOTOOL_SEARCH_OPTION ...]: program_window, and 2 once
+# the program has ended.
+program_window_while_running() {
+  program_window "$@" && return 0
+  kill -0 "$PROGRAM_PID" 2>/dev/null || return 2
   return 1
 }
 
 # wait_for_form [SECONDS]: prints the id of the program's visible main window.
 wait_for_form() { wait_for_program_window form "${1:-$WINDOW_WAIT_SECONDS}" --onlyvisible; }
 
-# wait_for_window TITLE [SECONDS]: prints the id of a visible window of that exact title,
-# whichever process it belongs to; the program's own windows are found by wait_for_form.
-wait_for_window() {
-  local title=$1 seconds=${2:-$WINDOW_WAIT_SECONDS} id i
-  for ((i = 0; i < seconds * 10; i++)); do
-    id=$(xdotool search --onlyvisible --name "^$(regex_quote "$title")\$" 2>/dev/null | head -1 || true)
-    if [[ -n "$id" ]]; then
-      echo "$id"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-regex_quote() { printf '%s' "$1" | sed 's/[][\.*^$+?(){}|]/\\&/g'; }
-
 # press_button_and_copy_memo WINDOW [SECONDS]: clicks Button1, then selects and copies the
 # memo's text as a user would, and prints it. The clicks queue while the fetch runs, so
 # the copy happens once it is done. Fails if an error report comes up instead; the
 # report's text, copied from the box, goes to standard error.
 press_button_and_copy_memo() {
-  local window=$1 seconds=${2:-30} i text box button memo
+  local window=$1 seconds=${2:-$STEP_WAIT_SECONDS} button memo
   if ! button=$(form_centre Button1) || ! memo=$(form_centre Memo1); then
     echo "Button1 or Memo1 is not in $FORM_FILE" >&2
     return 1
@@ -376,35 +379,36 @@ press_button_and_copy_memo() {
   xdotool mousemove --window "$window" $button click 1
   # shellcheck disable=SC2086
   xdotool mousemove --window "$window" $memo click 1 key ctrl+a key ctrl+c key ctrl+End
-  for ((i = 0; i < seconds * 10; i++)); do
-    # The box first: when it is up, the keys meant for the memo went to it, and the
-    # clipboard holds the report.
-    if box=$(program_window box --onlyvisible); then
-      xdotool windowfocus --sync "$box" key ctrl+c 2>/dev/null || true
-      sleep 0.3
-      xclip -o -selection clipboard >&2 2>/dev/null || true
-      return 1
-    fi
-    text=$(xclip -o -selection clipboard 2>/dev/null || true)
-    if [[ -n "$text" ]]; then
-      printf '%s\n' "$text"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
+  until_within "$seconds" memo_copied_unless_box || return 1
 }
+
+# memo_copied_unless_box: prints the clipboard's text once it has some; 2, with the error
+# report's text on standard error, when the report came up instead. The box is looked for
+# first: when it is up, the keys meant for the memo went to it, and the clipboard holds the
+# report.
+memo_copied_unless_box() {
+  local box text
+  if box=$(program_window box --onlyvisible); then
+    xdotool windowfocus --sync "$box" key ctrl+c 2>/dev/null || true
+    sleep 0.3
+    xclip -o -selection clipboard >&2 2>/dev/null || true
+    return 2
+  fi
+  text=$(xclip -o -selection clipboard 2>/dev/null || true)
+  [[ -n "$text" ]] || return 1
+  printf '%s\n' "$text"
+}
+
+# program_ended: whether the program's process is gone.
+program_ended() { ! kill -0 "$PROGRAM_PID" 2>/dev/null; }
 
 # close_window_and_wait WINDOW CLOSE_TOOL [SECONDS]: closes the window as a window manager
 # does and waits for the program to end; sets PROGRAM_STATUS to its exit code. Fails, and
 # leaves the program to stop_program, if it does not end in time.
 close_window_and_wait() {
-  local window=$1 close_tool=$2 seconds=${3:-$STEP_WAIT_SECONDS} i
+  local window=$1 close_tool=$2 seconds=${3:-$STEP_WAIT_SECONDS}
   "$close_tool" "$window"
-  for ((i = 0; i < seconds * 10; i++)); do
-    if ! kill -0 "$PROGRAM_PID" 2>/dev/null; then break; fi
-    sleep 0.1
-  done
+  until_within "$seconds" program_ended || true
   if kill -0 "$PROGRAM_PID" 2>/dev/null; then return 1; fi
   PROGRAM_STATUS=0
   wait "$PROGRAM_PID" || PROGRAM_STATUS=$?

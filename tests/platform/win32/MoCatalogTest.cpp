@@ -28,6 +28,12 @@ std::atomic<bool> counting{false};
 std::atomic<std::size_t> allocated{0};
 }  // namespace
 
+// GCC at -O3 inlines these into the file's own allocations and then takes free() for a
+// mismatch of operator new, though every form here allocates with malloc and frees with free.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
   if (counting) allocated += size;
   if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
@@ -50,6 +56,9 @@ void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(bl
 void operator delete[](void* block) noexcept { std::free(block); }
 void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
