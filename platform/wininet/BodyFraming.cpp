@@ -103,12 +103,14 @@ DWORD BodyFraming::Step(char c) {
       state_ = State::ExtensionName;
       return 0;
     case State::ExtensionName:
-    case State::AfterName:
-      if (state_ == State::ExtensionName && IsTokenChar(c)) return 0;
+      if (IsTokenChar(c)) return 0;
       if (IsBlank(c)) {
         state_ = State::AfterName;
         return 0;
       }
+      [[fallthrough]];
+    // Whitespace is only ever before a "=" or a ";" (BWS), never before the line's end.
+    case State::AfterName:
       if (c == '=') {
         state_ = State::ValueStart;
         return 0;
@@ -117,7 +119,8 @@ DWORD BodyFraming::Step(char c) {
         state_ = State::ExtensionStart;
         return 0;
       }
-      return SizeLineEnd(c);
+      if (state_ == State::ExtensionName) return SizeLineEnd(c);
+      return IsBlank(c) ? 0 : kInvalid;
     case State::ValueStart:
       if (IsBlank(c)) return 0;
       if (c == '"') {
@@ -132,7 +135,7 @@ DWORD BodyFraming::Step(char c) {
       [[fallthrough]];
     case State::AfterValue:
       if (IsBlank(c)) {
-        state_ = State::AfterValue;
+        state_ = State::BeforeSemicolon;
         return 0;
       }
       if (c == ';') {
