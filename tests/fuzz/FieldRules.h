@@ -42,8 +42,7 @@ inline std::string_view Text(std::string_view line) {
   return line;
 }
 
-// field-line = field-name ":" OWS field-value OWS, with no CR or NUL anywhere in it
-// (RFC 9112, 5; RFC 9110, 5.5): a token right before the colon, and nothing else before it.
+// A CR or NUL inside a line, which no field holds (RFC 9110, 5.5).
 inline bool HasForbiddenByte(std::string_view text) {
   for (char c : text) {
     if (c == '\r' || c == '\0') return true;
@@ -51,6 +50,8 @@ inline bool HasForbiddenByte(std::string_view text) {
   return false;
 }
 
+// field-line = field-name ":" OWS field-value OWS, with no CR or NUL anywhere in it
+// (RFC 9112, 5; RFC 9110, 5.5): a token right before the colon, and nothing else before it.
 inline bool IsFieldLine(std::string_view text) {
   if (HasForbiddenByte(text)) return false;
   const std::size_t colon = text.find(':');

@@ -73,7 +73,8 @@ struct Model {
     bytes += line.size();
     if (bytes > HeaderBlocks::kMaxBytes) return false;
     const std::string_view text = fuzzrules::Text(line);
-    if (final) return text.empty() || (!fuzzrules::IsBlank(text.front()) && IsFieldLine(text));
+    if (final)
+      return text.empty() || (!fuzzrules::IsBlank(text.front()) && fuzzrules::IsFieldLine(text));
     // The rest of a redirect's head is not read; a status line starts the next reply.
     if (redirects && !StartsNoCase(line, "http/")) return true;
     if (redirects || !inBlock) return StatusLine(text);
@@ -138,8 +139,6 @@ struct Model {
     endsAtHeaders = status == 304 && anyLocation;
     return true;
   }
-
-  static bool IsFieldLine(std::string_view text) { return fuzzrules::IsFieldLine(text); }
 };
 
 // An interim reply of `size` bytes.
