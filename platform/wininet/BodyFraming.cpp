@@ -163,12 +163,14 @@ DWORD BodyFraming::ExtensionByte(char c) {
       state_ = State::ExtensionName;
       return 0;
     case State::ExtensionName:
-    case State::AfterName:
-      if (state_ == State::ExtensionName && IsTokenChar(c)) return 0;
+      if (IsTokenChar(c)) return 0;
       if (IsBlank(c)) {
         state_ = State::AfterName;
         return 0;
       }
+      [[fallthrough]];
+    // Whitespace is only ever before a "=" or a ";" (BWS), never before the line's end.
+    case State::AfterName:
       if (c == '=') {
         state_ = State::ValueStart;
         return 0;
@@ -177,7 +179,8 @@ DWORD BodyFraming::ExtensionByte(char c) {
         state_ = State::ExtensionStart;
         return 0;
       }
-      return SizeLineEnd(c);
+      if (state_ == State::ExtensionName) return SizeLineEnd(c);
+      return IsBlank(c) ? 0 : kInvalid;
     default:
       break;
   }
@@ -201,7 +204,7 @@ DWORD BodyFraming::ValueByte(char c) {
       [[fallthrough]];
     case State::AfterValue:
       if (IsBlank(c)) {
-        state_ = State::AfterValue;
+        state_ = State::BeforeSemicolon;
         return 0;
       }
       if (c == ';') {

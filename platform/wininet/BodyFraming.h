@@ -35,15 +35,15 @@ class BodyFraming {
   enum class State {
     Size,             // the first digit of a chunk size
     SizeDigits,       // its further digits
-    BeforeSemicolon,  // whitespace after the size, where only an extension may follow
+    BeforeSemicolon,  // whitespace after the size or a value: only an extension may follow
     ExtensionStart,   // after a ";", before the extension's name
     ExtensionName,
-    AfterName,
+    AfterName,   // whitespace after a name: its value or the next extension follows
     ValueStart,  // after the "="
     TokenValue,
     QuotedValue,
     QuotedPair,  // after a backslash in a quoted value
-    AfterValue,
+    AfterValue,  // the closing quote of a value
     SizeLineCr,  // a CR ended the size line: its LF comes next
     Data,
     DataEnd,    // the CR LF after a chunk's data

@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Fuzzes the header blocks of a fetch: the input is what a server sends before and after a
 // body, fed line by line as libcurl hands the lines over. A line that starts with a NUL (which
-// libcurl never passes on in a header) stands for body bytes arriving there, and a redirect is
-// followed as soon as it is known, as the transfer does. Besides not crashing, the verdicts
-// must agree with each other and with the lines that made them.
+// libcurl never passes on in a header) stands for body bytes arriving there. Every verdict is
+// checked against a model of its own, read from RFC 9110 and 9112: the status line, the field
+// lines, folds joined to the field before them, the framing fields, a redirect taken at its
+// first Location, the trailer after the final response, and the bound on all the bytes.
+//
+// Each input is read twice. Once as it is, the redirect followed as soon as it is known, as
+// the transfer does. Once with what follows a redirect's Location fed on, which must all be
+// let pass unread until the next reply's status line; for some inputs after an interim reply
+// that leaves only part of the input within the bound.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -11,111 +17,202 @@
 
 #include "platform/wininet/HeaderBlocks.h"
 #include "platform/wininet/InternetErrors.h"
-#include "platform/wininet/ProtocolText.h"
+#include "tests/fuzz/FieldRules.h"
 
 namespace {
 
-using wininet::EqualsNoCase;
+using fuzzrules::EqualsNoCase;
 using wininet::HeaderBlocks;
 
 void Require(bool holds) {
   if (!holds) std::abort();
 }
 
-bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool IsStatusLine(std::string_view line) {
-  return line.size() >= 5 && EqualsNoCase(line.substr(0, 5), "HTTP/");
+bool StartsNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-// What the fuzzer itself reads from the lines of the block in progress, to check the verdicts
-// against: only as much as those verdicts rest on.
-struct Block {
-  std::string status;         // its status line
-  std::string lines;          // every line of it so far
-  bool namesChunked = false;  // a Transfer-Encoding line of it says "chunked" somewhere
+using fuzzrules::HasForbiddenByte;
 
-  void Take(std::string_view line) {
-    if (IsStatusLine(line)) {
-      *this = Block();
-      status = line;
-    }
-    lines += line;
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos ||
-        !EqualsNoCase(line.substr(0, colon), "transfer-encoding")) {
-      return;
-    }
-    for (std::size_t i = colon; i + 7 <= line.size(); ++i) {
-      if (EqualsNoCase(line.substr(i, 7), "chunked")) namesChunked = true;
-    }
+// status-line = HTTP-version SP status-code SP [ reason-phrase ] (RFC 9112, 4), of HTTP/1.0 or
+// 1.1 alone (the reason may be missing with its space), a status from 100 on, and not 101:
+// the request asks for no upgrade. 0 when the line is none.
+int Status(std::string_view text) {
+  if (HasForbiddenByte(text) || text.size() < 12 || !StartsNoCase(text, "http/1.") ||
+      (text[7] != '0' && text[7] != '1') || text[8] != ' ' ||
+      (text.size() > 12 && text[12] != ' ')) {
+    return 0;
   }
-  // The three characters after the status line's first space.
-  std::string_view Code() const {
-    const std::size_t space = status.find(' ');
-    return space == std::string::npos ? std::string_view()
-                                      : std::string_view(status).substr(space + 1, 3);
+  int status = 0;
+  for (char c : text.substr(9, 3)) {
+    if (c < '0' || c > '9') return 0;
+    status = status * 10 + (c - '0');
+  }
+  return status >= 100 && status != 101 ? status : 0;
+}
+
+bool IsRedirect(int status) { return status >= 300 && status < 400 && status != 304; }
+
+// The model: what each line must get, and what the blocks must then say.
+struct Model {
+  std::size_t bytes = 0;
+  bool final = false;
+  bool inBlock = false;
+  bool redirects = false;
+  int status = 0;
+  // The block in hand: its fields so far, as whole fields, folds joined on.
+  bool field = false;  // a field is in hand, which a fold goes on
+  std::string name, value;
+  fuzzrules::Framing framing;  // of the fields complete so far
+  bool anyLocation = false;    // a Location of it named a target
+  std::string location;
+  bool endsAtHeaders = false;
+
+  // Whether the line is taken.
+  bool Line(std::string_view line) {
+    bytes += line.size();
+    if (bytes > HeaderBlocks::kMaxBytes) return false;
+    const std::string_view text = fuzzrules::Text(line);
+    if (final)
+      return text.empty() || (!fuzzrules::IsBlank(text.front()) && fuzzrules::IsFieldLine(text));
+    // The rest of a redirect's head is not read; a status line starts the next reply.
+    if (redirects && !StartsNoCase(line, "http/")) return true;
+    if (redirects || !inBlock) return StatusLine(text);
+    if (HasForbiddenByte(text)) return false;
+    if (text.empty()) return EndOfBlock();
+    if (fuzzrules::IsBlank(text.front())) {
+      // obs-fold: replaced by a space (RFC 9112, 5.2); with no field before it, nothing to go on.
+      if (!field) return false;
+      const std::string_view more = fuzzrules::Trim(text);
+      if (!more.empty()) value += value.empty() ? std::string(more) : " " + std::string(more);
+      return Redirect();
+    }
+    if (!FieldDone() || !fuzzrules::IsFieldLine(text)) return false;
+    const std::size_t colon = text.find(':');
+    name = text.substr(0, colon);
+    value = fuzzrules::Trim(text.substr(colon + 1));
+    field = true;
+    return Redirect();
+  }
+
+  // The final response's body is in the chunked coding when it has one and its fields say so.
+  bool ChunkedBody() const { return final && framing.chunked && status != 204 && status != 304; }
+
+  void BodyStarted() {
+    if (!redirects) final = true;
+  }
+
+  void Followed() {
+    redirects = false;
+    inBlock = false;
+  }
+
+ private:
+  bool StatusLine(std::string_view text) {
+    *this = Model{.bytes = bytes, .status = Status(text)};
+    inBlock = true;
+    return status != 0;
+  }
+
+  // The field in hand is complete; whether it is sound.
+  bool FieldDone() {
+    if (!field) return true;
+    field = false;
+    if (EqualsNoCase(name, "location") && !value.empty()) anyLocation = true;
+    framing.Field(name, value);
+    return framing.Valid();
+  }
+
+  // A 3xx but 304 is followed at the first Location that names a target, as soon as it does.
+  bool Redirect() {
+    if (IsRedirect(status) && !anyLocation && EqualsNoCase(name, "location") && !value.empty()) {
+      redirects = true;
+      location = value;
+    }
+    return true;
+  }
+
+  bool EndOfBlock() {
+    if (!FieldDone()) return false;
+    inBlock = false;
+    if (status >= 200) final = true;
+    endsAtHeaders = status == 304 && anyLocation;
+    return true;
   }
 };
 
-}  // namespace
+// An interim reply of `size` bytes.
+std::string Interim(std::size_t size) {
+  std::string head = "HTTP/1.1 100 Continue\r\nX-Pad: ";
+  return head.append(size - head.size() - 4, 'a').append("\r\n\r\n");
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view input(reinterpret_cast<const char*>(data), size);
+void Read(std::string_view input, bool followAtOnce) {
   HeaderBlocks blocks;
-  Block block;
+  Model model;
   std::size_t accepted = 0;
   bool wasFinal = false;
-  bool blockStarts = true;  // the next line starts a reply or an interim one's successor
   for (std::size_t at = 0; at < input.size();) {
     const std::size_t end = input.find('\n', at);
     if (end == std::string_view::npos) break;  // libcurl hands over whole lines only
     const std::string_view line = input.substr(at, end + 1 - at);
     at = end + 1;
-    // libcurl refuses a reply that does not start with a status line before we see it.
-    if (blockStarts && !IsStatusLine(line)) return 0;
-    const bool opensABlock = blockStarts;
-    blockStarts = false;
+    const bool wasRedirect = blocks.Redirects();
+    const std::string wasLocation = blocks.Location();
     if (line.front() == '\0') {
       blocks.BodyStarted();
-      Require(blocks.FinalDone());
+      model.BodyStarted();
+      Require(blocks.FinalDone() == !wasRedirect);
     } else {
       const DWORD code = blocks.Line(line);
       Require(code == 0 || code == ERROR_HTTP_INVALID_SERVER_RESPONSE);
-      // libcurl does not join a folded line to the field before it, so no reading of one is
-      // safe: it is refused wherever it comes.
-      if (line.front() == ' ' || line.front() == '\t') Require(code != 0);
-      // Nor is a status line anywhere but at the start of a block: libcurl reads it as a
-      // field of the block it is in.
-      if (IsStatusLine(line) && !opensABlock) Require(code != 0);
-      if (code != 0) return 0;  // the fetch ends there
+      Require((code == 0) == model.Line(line));
+      if (code != 0) return;  // the fetch ends there
       accepted += line.size();
       Require(accepted <= HeaderBlocks::kMaxBytes);
-      if (!wasFinal) block.Take(line);
-      if ((line == "\n" || line == "\r\n") && !wasFinal) {
-        // A block that ends final has a status of 200 or more; one that does not is interim
-        // or a redirect, and another status line comes next.
-        if (blocks.FinalDone()) Require(block.Code() >= "200");
-        blockStarts = !blocks.FinalDone();
-      }
+      // A folded line is joined, never taken for a field of its own or a block's end.
+      if (line.front() == ' ' || line.front() == '\t') Require(blocks.FinalDone() == wasFinal);
+      if (wasRedirect && blocks.Redirects()) Require(blocks.Location() == wasLocation);
     }
     Require(!wasFinal || blocks.FinalDone());  // the final response stays final
     wasFinal = blocks.FinalDone();
+    Require(blocks.FinalDone() == model.final);
+    Require(blocks.Redirects() == model.redirects);
     Require(!(blocks.Redirects() && blocks.FinalDone()));
     Require(!blocks.EndsAtItsHeaders() || blocks.FinalDone());
-    Require(!blocks.BodyChunked() || block.namesChunked);
-    if (blocks.Redirects()) {
-      // A redirect is a 3xx other than 304, and leads where one of its own lines says.
-      const std::string_view code = block.Code();
-      Require(code.size() == 3 && code[0] == '3' && code != "304");
-      const std::string& location = blocks.Location();
-      Require(!location.empty() && !Blank(location.front()) && !Blank(location.back()));
-      Require(block.lines.find(location) != std::string::npos);
-      blocks.Followed();
-      Require(!blocks.Redirects());
-      block = {};
+    Require(blocks.BodyChunked() == model.ChunkedBody());
+    if (fuzzrules::Text(line).empty() && !blocks.Redirects()) {
+      Require(blocks.EndsAtItsHeaders() == model.endsAtHeaders);
     }
-    if (blocks.EndsAtItsHeaders()) return 0;  // the fetch is done
+    if (blocks.Redirects()) {
+      // A redirect is a 3xx other than 304, and leads where its first Location says, trimmed.
+      Require(IsRedirect(model.status));
+      const std::string& location = blocks.Location();
+      Require(location == model.location);
+      Require(!location.empty() && !fuzzrules::IsBlank(location.front()) &&
+              !fuzzrules::IsBlank(location.back()));
+      if (followAtOnce) {
+        blocks.Followed();
+        model.Followed();
+        Require(!blocks.Redirects());
+      }
+    }
+    if (blocks.EndsAtItsHeaders()) return;  // the fetch is done
   }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  Read(input, true);
+  // The interim reply that fills the bound costs more than the rest of the input together,
+  // so one input in 32 is read after it; the others are read again without it.
+  if (size % 32 != 0 || size > HeaderBlocks::kMaxBytes / 2) {
+    Read(input, false);
+    return 0;
+  }
+  // Room for about three quarters of the input after the interim reply.
+  Read(Interim(HeaderBlocks::kMaxBytes - size * 3 / 4) + std::string(input), false);
   return 0;
 }
