@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMoveEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -16,6 +17,7 @@
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
@@ -96,9 +98,49 @@ class ButtonPeer : public WidgetPeer<TButtonPeer, QPushButton> {
   void SetCaption(const std::string& Caption) override { widget_->setText(FromAnsi(Caption)); }
 };
 
+// A paragraph in a right-to-left script (Arabic, Hebrew, Persian) stands against the right
+// edge, where its readers start, and any other against the left, as in a rich-text box. The
+// plain-text layout gives every paragraph the document's one alignment, so each block's is
+// set again after the layout has (re)made it: after an edit, and whenever the widget asks
+// where a block is, which it does before it paints, hit-tests or places the cursor in it.
+// Only where a paragraph stands changes; the order of its characters is the text engine's.
+class DirectionalLayout : public QPlainTextDocumentLayout {
+ public:
+  using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+  QRectF blockBoundingRect(const QTextBlock& block) const override {
+    const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+    AlignByDirection(block);
+    return rect;
+  }
+
+ protected:
+  void documentChanged(int from, int removed, int added) override {
+    QPlainTextDocumentLayout::documentChanged(from, removed, added);
+    for (QTextBlock block = document()->findBlock(from);
+         block.isValid() && block.position() <= from + added; block = block.next()) {
+      AlignByDirection(block);
+    }
+  }
+
+ private:
+  static void AlignByDirection(const QTextBlock& block) {
+    QTextLayout* layout = block.layout();
+    if (layout == nullptr) return;
+    const Qt::Alignment wanted = block.text().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    QTextOption option = layout->textOption();
+    if (option.alignment() == wanted) return;
+    option.setAlignment(wanted);
+    layout->setTextOption(option);
+  }
+};
+
 class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
  public:
   MemoPeer() : WidgetPeer(new QPlainTextEdit) {
+    auto* document = new QTextDocument(widget_.data());
+    document->setDocumentLayout(new DirectionalLayout(document));
+    widget_->setDocument(document);
     widget_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     widget_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     widget_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
