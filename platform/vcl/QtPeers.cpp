@@ -100,10 +100,11 @@ class ButtonPeer : public WidgetPeer<TButtonPeer, QPushButton> {
 
 // A paragraph in a right-to-left script (Arabic, Hebrew, Persian) stands against the right
 // edge, where its readers start, and any other against the left, as in a rich-text box. The
-// plain-text layout gives every paragraph the document's one alignment, so each block's is
-// set again after the layout has (re)made it: after an edit, and whenever the widget asks
-// where a block is, which it does before it paints, hit-tests or places the cursor in it.
-// Only where a paragraph stands changes; the order of its characters is the text engine's.
+// plain-text layout gives every paragraph the document's one alignment whenever it lays a
+// block out, which it does lazily, so each block's is set again whenever the widget asks
+// where the block is: it does before it paints the block, hit-tests it, places the caret in
+// it or tells a screen reader where a character is. Only where a paragraph stands changes;
+// the order of its characters is the text engine's.
 class DirectionalLayout : public QPlainTextDocumentLayout {
  public:
   using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
@@ -112,15 +113,6 @@ class DirectionalLayout : public QPlainTextDocumentLayout {
     const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
     AlignByDirection(block);
     return rect;
-  }
-
- protected:
-  void documentChanged(int from, int removed, int added) override {
-    QPlainTextDocumentLayout::documentChanged(from, removed, added);
-    for (QTextBlock block = document()->findBlock(from);
-         block.isValid() && block.position() <= from + added; block = block.next()) {
-      AlignByDirection(block);
-    }
   }
 
  private:
