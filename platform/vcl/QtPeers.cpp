@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QMoveEvent>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QShowEvent>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTranslator>
 #include <QWidget>
 #include <QWindow>
@@ -104,9 +106,41 @@ class ButtonPeer : public WidgetPeer<TButtonPeer, QPushButton> {
   void SetCaption(const std::string& Caption) override { widget_->setText(FromAnsi(Caption)); }
 };
 
+// A paragraph in a right-to-left script (Arabic, Hebrew, Persian) stands against the right
+// edge, where its readers start, and any other against the left, as in a rich-text box. The
+// plain-text layout gives every paragraph the document's one alignment whenever it lays a
+// block out, which it does lazily, so each block's is set again whenever the widget asks
+// where the block is: it does before it paints the block, hit-tests it, places the caret in
+// it or tells a screen reader where a character is. Only where a paragraph stands changes;
+// the order of its characters is the text engine's.
+class DirectionalLayout : public QPlainTextDocumentLayout {
+ public:
+  using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+  QRectF blockBoundingRect(const QTextBlock& block) const override {
+    const QRectF rect = QPlainTextDocumentLayout::blockBoundingRect(block);
+    AlignByDirection(block);
+    return rect;
+  }
+
+ private:
+  static void AlignByDirection(const QTextBlock& block) {
+    QTextLayout* layout = block.layout();
+    if (layout == nullptr) return;
+    const Qt::Alignment wanted = block.text().isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+    QTextOption option = layout->textOption();
+    if (option.alignment() == wanted) return;
+    option.setAlignment(wanted);
+    layout->setTextOption(option);
+  }
+};
+
 class MemoPeer : public WidgetPeer<TMemoPeer, QPlainTextEdit> {
  public:
   MemoPeer() : WidgetPeer(new QPlainTextEdit) {
+    auto* document = new QTextDocument(widget_.data());
+    document->setDocumentLayout(new DirectionalLayout(document));
+    widget_->setDocument(document);
     widget_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     widget_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     widget_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -9,6 +9,9 @@
     atspi.py failure PID TITLE TEXT [BUTTON]
                                     presses Button1, reads the error box, closes it with
                                     its button, "OK" unless named
+    atspi.py layout PID             prints where the form's client area, Button1 and Memo1
+                                    are on the screen, and where each of the memo's
+                                    paragraphs starts and ends
     atspi.py menu PID ITEMS -- COMMAND...
                                     runs COMMAND, a user's hands opening a context menu, and
                                     checks the names of the menu's items, ITEMS joined by "|"
@@ -244,10 +247,42 @@ def failure(pid, title, text, button_name="OK"):
         expect("the error box's text through the Text interface", text_of(label), text)
     button = find_in(box, f'the error box\'s button "{button_name}"', Atspi.Role.PUSH_BUTTON,
                      button_name)
+    # Where the box puts its text and its button, for a check of the side each is on.
+    print("the error box's layout: box " + " ".join(
+        f"{name} {extent}"
+        for name, extent in (("window", extents(box)), ("label", extents(label)),
+                             ("button", extents(button)))))
     press(button)
     wait_for("the error box to close", lambda: find(app, Atspi.Role.ALERT) is None)
     print("the error box closed; the window stays")
     form(app)
+    return 0
+
+
+def extents(accessible):
+    """Where the accessible is on the screen: "X Y W H"."""
+    extent = Atspi.Component.get_extents(accessible, Atspi.CoordType.SCREEN)
+    return f"{extent.x} {extent.y} {extent.width} {extent.height}"
+
+
+def layout(pid):
+    """One line each: "Form1 X Y W H" (its client area), "Button1 X Y W H", "Memo1 X Y W H",
+    then "paragraph N LEFT RIGHT" for each of the memo's non-empty paragraphs, from the
+    extents of its characters; all on the screen."""
+    window = form(application(pid))
+    button = find_in(window, 'the push button "Button1"', Atspi.Role.PUSH_BUTTON, "Button1")
+    memo = find_in(window, "the memo, a text", Atspi.Role.TEXT)
+    for name, accessible in (("Form1", window), ("Button1", button), ("Memo1", memo)):
+        print(name, extents(accessible))
+    offset = 0
+    for number, paragraph in enumerate(text_of(memo).split("\n")):
+        boxes = [Atspi.Text.get_character_extents(memo, offset + i, Atspi.CoordType.SCREEN)
+                 for i in range(len(paragraph))]
+        boxes = [b for b in boxes if b.width > 0]
+        if boxes:
+            print("paragraph", number, min(b.x for b in boxes),
+                  max(b.x + b.width for b in boxes))
+        offset += len(paragraph) + 1
     return 0
 
 
@@ -324,6 +359,8 @@ def main(argv):
             return fetch(int(argv[2]), argv[3])
         if argv[1:2] == ["failure"] and len(argv) in (5, 6):
             return failure(int(argv[2]), *argv[3:])
+        if argv[1:2] == ["layout"] and len(argv) == 3:
+            return layout(int(argv[2]))
         if argv[1:2] == ["menu"] and len(argv) > 5 and argv[4] == "--":
             return menu(int(argv[2]), argv[3], argv[5:])
     except Failure as e:
