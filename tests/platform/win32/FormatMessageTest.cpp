@@ -122,8 +122,7 @@ TEST_P(CutText, EndsInAWholeCharacterOfTheCodePage) {
   std::unique_ptr<MadeLocale> made;
   if (c.source != nullptr) {
     made = std::make_unique<MadeLocale>(c.source, c.charmap, c.locale);
-    if (!made->LocaledefFound()) GTEST_SKIP() << made->Why();
-    ASSERT_TRUE(made->Made()) << made->Why();
+    REQUIRE_LOCALE(*made);
   }
   const LocaleScope locale(c.locale);
   RegisterMessageModule(kLongTexts);

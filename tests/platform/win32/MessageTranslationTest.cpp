@@ -247,8 +247,7 @@ class CatalogFolders : public testing::Test {
   static void TearDownTestSuite() { german_.reset(); }
 
   void SetUp() override {
-    if (!german_->LocaledefFound()) GTEST_SKIP() << german_->Why();
-    ASSERT_TRUE(german_->Made()) << german_->Why();
+    REQUIRE_LOCALE(*german_);
     // No dot, underscore or at sign in it: a language named by this folder's path stays
     // whole when the language list takes off codesets, territories and modifiers.
     std::string pattern = "/tmp/moonpeek-catalogs-XXXXXX";
