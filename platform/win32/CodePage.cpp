@@ -9,13 +9,13 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
+#include "platform/win32/EnvironmentLocale.h"
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
 
@@ -23,15 +23,6 @@ namespace {
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 constexpr char16_t kReplacement = u'\uFFFD';
-
-// The locale name a program gets from setlocale(LC_ALL, "") for LC_CTYPE.
-std::string EnvironmentLocaleName() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value != nullptr && *value != '\0') return value;
-  }
-  return "C";
-}
 
 constexpr const char* kAscii = "ANSI_X3.4-1968";
 
@@ -195,7 +186,7 @@ Converter* ConverterFor(UINT codePage) {
   if (codePage != CP_ACP) return nullptr;
   thread_local std::string cachedLocale;
   thread_local std::unique_ptr<Converter> ansi;
-  std::string locale = EnvironmentLocaleName();
+  std::string locale = EnvironmentLocaleName(LC_CTYPE);
   if (!ansi || locale != cachedLocale) {
     ansi = std::make_unique<Converter>(CharsetOfLocale(locale));
     // A locale can name a character set iconv has no converter for (glibc builds locales

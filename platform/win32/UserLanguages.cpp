@@ -7,18 +7,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/win32/EnvironmentLocale.h"
+
 namespace {
 
 std::string_view Variable(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : "";
-}
-
-std::string MessagesLocaleName() {
-  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    if (std::string_view value = Variable(variable); !value.empty()) return std::string(value);
-  }
-  return "";
 }
 
 // C.UTF-8 and any other C.<codeset> are the C locale with another character set: gettext
@@ -74,7 +69,7 @@ void AddWithFallbacks(std::vector<std::string>& languages, std::string_view entr
 
 std::vector<std::string> UserLanguages() {
   std::vector<std::string> languages;
-  const std::string locale = MessagesLocaleName();
+  const std::string locale = EnvironmentLocaleName(LC_MESSAGES);
   if (IsCLocale(locale) || !EnvironmentLocaleInstalled()) return languages;
   std::string_view list = Variable("LANGUAGE");
   if (list.empty()) list = locale;
