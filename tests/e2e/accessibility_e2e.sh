@@ -11,21 +11,11 @@
 # Wayland run is skipped with exit code 77.
 #   accessibility_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL x11|wayland QT_PLUGIN_FOLDER
 set -euo pipefail
-program=$1
-close_tool=$2
+source "$(dirname "$0")/common.sh" "$@"
 display=$3
 qt_plugins=$4
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
+if [[ "$display" == wayland ]]; then skip_without_wayland_plugin "$qt_plugins"; fi
 
-if [[ "$display" == wayland ]] && ! compgen -G "$qt_plugins/platforms/libqwayland*.so" >/dev/null; then
-  echo "SKIP: Qt has no Wayland plugin in $qt_plugins/platforms (Debian package qt6-wayland)"
-  exit 77
-fi
-
-trap stop_all EXIT
-make_work_dir
 start_nginx_on_free_port "$root/site"
 
 case "$display" in

@@ -13,12 +13,8 @@
 # the translated ones were not.
 #   language_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL QT_TRANSLATIONS_FOLDER
 set -euo pipefail
-program=$1
-close_tool=$2
+source "$(dirname "$0")/common.sh" "$@"
 qt_translations=$3
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
 
 # The system's text in each language: the Internet client's for 12029, which a proxy at a
 # closed loopback port gives. The toolkit's own texts, the box's button and the menu, are
@@ -53,9 +49,6 @@ rows=(
   "Japanese in EUC-JP|LC_ALL=ja_JP.EUC-JP|ja|euc-jp"
   "Russian in ISO-8859-1 holds no Cyrillic|LC_ALL=de_DE.ISO-8859-1 LANGUAGE=ru|ru|iso-8859-1"
 )
-
-trap stop_all EXIT
-make_work_dir
 
 # make_locales: every locale the rows name, compiled into the work folder, which LOCPATH
 # names for the program alone. A UTF-8 locale takes localedef seconds: four at a time.

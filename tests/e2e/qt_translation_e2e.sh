@@ -7,15 +7,9 @@
 # copy of its own here.
 #   qt_translation_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL QT_PLUGIN_FOLDER
 set -euo pipefail
-program=$1
-close_tool=$2
+source "$(dirname "$0")/common.sh" "$@"
 qt_plugins=$3
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
 
-trap stop_all EXIT
-make_work_dir
 mkdir "$WORK_DIR/bin" "$WORK_DIR/translations"
 cp "$program" "$WORK_DIR/bin/moonpeek"
 cat >"$WORK_DIR/bin/qt.conf" <<CONF

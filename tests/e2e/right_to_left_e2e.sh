@@ -12,12 +12,8 @@
 # there is nothing to see, and the test ends with exit code 77.
 #   right_to_left_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL QT_TRANSLATIONS_FOLDER
 set -euo pipefail
-program=$1
-close_tool=$2
+source "$(dirname "$0")/common.sh" "$@"
 qt_translations=$3
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
 
 for language in ar he; do
   if [[ ! -e "$qt_translations/qtbase_$language.qm" ]]; then
@@ -39,9 +35,6 @@ rows=(
 # paragraph's side as the script it is written in says.
 paragraphs=("ما في" "של ום" "abc de")
 sides=(right right left)
-
-trap stop_all EXIT
-make_work_dir
 
 # The page: the window shows the first five bytes of each 8097-byte piece of it, so each
 # piece starts with a word of two letters (four bytes in UTF-8) and a space or a line break.

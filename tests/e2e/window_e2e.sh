@@ -6,14 +6,7 @@
 # window manager closes it.
 #   window_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL
 set -euo pipefail
-program=$1
-close_tool=$2
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
-
-trap stop_all EXIT
-make_work_dir
+source "$(dirname "$0")/common.sh" "$@"
 
 # Two chunks: the first starts with "Phase", the second with "Луна", whose second letter
 # the five-byte cut splits, so only "Лу" of it is shown.

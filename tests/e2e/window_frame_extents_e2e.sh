@@ -9,15 +9,9 @@
 # none, so where the frame stands is not the program's to show here; its size is.
 #   window_frame_extents_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL FRAME_EXTENTS_WM_TOOL
 set -euo pipefail
-program=$1
-close_tool=$2
+source "$(dirname "$0")/common.sh" "$@"
 frame_tool=$3
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
 
-trap stop_all EXIT
-make_work_dir
 start_xvfb
 
 # Announced before the program starts, since the toolkit reads at start what the window

@@ -10,21 +10,12 @@
 # Where Qt has no Wayland plugin (qt6-wayland), libwayland is never loaded: skipped, 77.
 #   window_held_stderr_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL QT_PLUGIN_FOLDER
 set -euo pipefail
-program=$1
-close_tool=$2
+source "$(dirname "$0")/common.sh" "$@"
 qt_plugins=$3
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
-
-if ! compgen -G "$qt_plugins/platforms/libqwayland*.so" >/dev/null; then
-  echo "SKIP: Qt has no Wayland plugin in $qt_plugins/platforms (Debian package qt6-wayland)"
-  exit 77
-fi
+skip_without_wayland_plugin "$qt_plugins"
 
 CAP_PID=""
 trap 'stop_all; stop_process CAP_PID' EXIT
-make_work_dir
 start_xvfb
 
 cap=65536

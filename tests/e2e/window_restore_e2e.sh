@@ -5,14 +5,8 @@
 # on Xvfb) is the one of a normal start: (192, 166), 870 x 640.
 #   window_restore_e2e.sh PROGRAM WM_DELETE_WINDOW_TOOL
 set -euo pipefail
-program=$1
-close_tool=$2
-root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/lib/desktop.sh"
-source "$root/tests/e2e/common.sh"
+source "$(dirname "$0")/common.sh" "$@"
 
-trap stop_all EXIT
-make_work_dir
 start_xvfb
 start_window_manager
 
