@@ -1013,7 +1013,7 @@ class ThroughAnHttpsProxy : public WithServer<testing::TestWithParam<const char*
 
 TEST_P(ThroughAnHttpsProxy, IsTrustedByTheAuthoritiesTheEnvironmentNames) {
   const TestAuthority authority;
-  if (!authority.Made()) GTEST_SKIP() << authority.Why();
+  REQUIRE_AUTHORITY(authority);
   const bool byFile = std::string_view(GetParam()) == "SSL_CERT_FILE";
   const std::string file = authority.AuthorityFile(), folder = authority.AuthorityFolder();
   EnvScope trustedFile("SSL_CERT_FILE", byFile ? file.c_str() : nullptr);

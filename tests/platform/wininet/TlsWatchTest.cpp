@@ -56,7 +56,7 @@ class TlsWatchTest : public testing::TestWithParam<EndingCase> {
 
 TEST_P(TlsWatchTest, TellsWhatEndedTheConnection) {
   const TestAuthority authority;
-  if (!authority.Made()) GTEST_SKIP() << authority.Why();
+  REQUIRE_AUTHORITY(authority);
   Context clientContext(SSL_CTX_new(TLS_client_method())),
       serverContext(SSL_CTX_new(TLS_server_method()));
   const std::string certificate = authority.CertificateFile(TestAuthority::Certificate::Trusted);
