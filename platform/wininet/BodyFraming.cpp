@@ -44,9 +44,26 @@ bool IsQuotedPairText(unsigned char c) {
 // it, so where these rules are the stricter the verdict is ours, and where a body ends here
 // the transfer does, whatever libcurl makes of what follows.
 DWORD BodyFraming::Take(std::string_view bytes, HeaderBlocks& blocks, BodyBuffer& body) {
-  if (!blocks.BodyChunked()) {
-    return body.Put(bytes.data(), bytes.size()) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+  if (blocks.BodyChunked()) return TakeChunked(bytes, blocks, body);
+  if (const auto length = blocks.BodyLength()) {
+    return TakeLength(bytes, static_cast<std::uint64_t>(*length), body);
   }
+  return body.Put(bytes.data(), bytes.size()) ? 0 : ERROR_NOT_ENOUGH_MEMORY;
+}
+
+// libcurl is told to ignore the Content-Length, and reads on to the close: the body ends here
+// when its length is in.
+DWORD BodyFraming::TakeLength(std::string_view bytes, std::uint64_t length, BodyBuffer& body) {
+  if (state_ == State::Done) return 0;
+  const auto part =
+      static_cast<std::size_t>(std::min<std::uint64_t>(length - taken_, bytes.size()));
+  if (!body.Put(bytes.data(), part)) return ERROR_NOT_ENOUGH_MEMORY;
+  taken_ += part;
+  if (taken_ == length) state_ = State::Done;
+  return 0;
+}
+
+DWORD BodyFraming::TakeChunked(std::string_view bytes, HeaderBlocks& blocks, BodyBuffer& body) {
   std::size_t at = 0;
   while (at < bytes.size() && state_ != State::Done) {
     if (state_ == State::Data) {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Where the final response's body lies in the bytes the server sent after its head: a body in
 // the chunked coding is taken apart here, chunk by chunk, with its extensions and trailer,
-// and its end found; any other body is delivered as it came.
+// and its end found; one its Content-Length frames ends after that many bytes; any other
+// body is delivered as it came, to the connection's close.
 #pragma once
 
 #include <cstddef>
@@ -22,13 +23,13 @@ class BodyFraming {
 
   // The next bytes after the final response's head, as they came. The body's own bytes go to
   // `body`, a trailer's lines to `blocks`. 0 to go on, or the code the fetch fails with.
-  // Bytes after the end of a chunked body are not read.
+  // Bytes after the end of a framed body are not read.
   DWORD Take(std::string_view bytes, HeaderBlocks& blocks, BodyBuffer& body);
-  // A chunked body has come to its end: the reply is complete, whatever else follows.
+  // A framed body has come to its end: the reply is complete, whatever else follows.
   bool Complete() const { return state_ == State::Done; }
-  // The transfer ended with a chunked body short of its end.
+  // The transfer ended with a framed body short of its end.
   bool CutShort(const HeaderBlocks& blocks) const {
-    return blocks.BodyChunked() && state_ != State::Done;
+    return (blocks.BodyChunked() || blocks.BodyLength()) && state_ != State::Done;
   }
 
  private:
@@ -52,6 +53,8 @@ class BodyFraming {
     Done,
   };
 
+  DWORD TakeLength(std::string_view bytes, std::uint64_t length, BodyBuffer& body);
+  DWORD TakeChunked(std::string_view bytes, HeaderBlocks& blocks, BodyBuffer& body);
   DWORD Step(char c);
   DWORD SizeByte(char c);
   DWORD ExtensionByte(char c);
@@ -63,7 +66,8 @@ class BodyFraming {
 
   State state_ = State::Size;
   int digits_ = 0;
-  std::uint64_t size_ = 0;  // of the chunk being read; what of its data is still to come
+  std::uint64_t size_ = 0;   // of the chunk being read; what of its data is still to come
+  std::uint64_t taken_ = 0;  // of a body its length frames
   std::string trailerLine_;
 };
 

@@ -148,38 +148,52 @@ DWORD HeaderBlocks::FieldLine(std::string_view line) {
   if (const DWORD error = TakePending()) return error;
   const std::string_view name = FieldName(line);
   if (name.empty()) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  if (IsRedirectStatus(status_) && !location_.empty()) return AfterLocation(name, line);
   pendingName_ = name;
   pendingValue_ = TrimSpace(WithoutLineEnd(line).substr(name.size() + 1));
   pending_ = true;
-  return Unfold({});
+  return 0;
 }
 
 // A folded line goes on the field before it, joined by a space (RFC 9112, 5.2): libcurl 8.18
 // and later join such lines themselves before they reach us, earlier ones hand them over as
 // they came, and both must read as one. A fold with no field before it is refused.
-//
-// A redirect's Location is taken as soon as it names a target, and the rest of the head is
-// not read: libcurl 8.17 and later refuse a second Location that differs from the first
-// before they hand that line over, and earlier ones refuse lines of their own choosing, so
-// any line read after it would let the release decide. An empty Location names none, and a
-// fold may still go on it; a fold that goes on one that names a target is not read by a
-// libcurl that hands folds over as they came.
 DWORD HeaderBlocks::Unfold(std::string_view line) {
-  if (!line.empty()) {
-    if (!pending_) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
-    const std::string_view more = TrimSpace(WithoutLineEnd(line));
-    if (!more.empty()) {
-      if (!pendingValue_.empty()) pendingValue_ += ' ';
-      pendingValue_ += more;
-    }
-  }
-  if (IsRedirectStatus(status_) && EqualsNoCase(pendingName_, "location") &&
-      !pendingValue_.empty() && location_.empty()) {
-    pending_ = false;
-    location_ = pendingValue_;
-    redirects_ = true;
+  if (!pending_) return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+  const std::string_view more = TrimSpace(WithoutLineEnd(line));
+  if (!more.empty()) {
+    if (!pendingValue_.empty()) pendingValue_ += ' ';
+    pendingValue_ += more;
   }
   return 0;
+}
+
+// A redirect's Location has ended where the next line is no fold, which a libcurl before 8.18
+// shows only by handing that line over: so on every release that line is read, with every
+// rule a field line is held to, and the redirect taken after it. The rest of the head is not
+// read, as its body is not; any line read further would let the release decide, since
+// libcurl refuses lines of its own choosing before it hands them over.
+DWORD HeaderBlocks::AfterLocation(std::string_view name, std::string_view line) {
+  if (EqualsNoCase(name, "location")) {
+    const std::string_view value = TrimSpace(WithoutLineEnd(line).substr(name.size() + 1));
+    if (const DWORD error = OneLocation(value)) return error;
+  }
+  redirects_ = true;
+  return 0;
+}
+
+// A Location names one target (RFC 9110, 10.2.2), and a field that is no list comes once
+// (RFC 9110, 5.3): a second Location that names another leaves open where the reply points.
+// libcurl 8.17 and later refuse it, in a reply of any status, before they hand it over, so it
+// is refused here on every release. One that is empty names none, and one that repeats the
+// first adds nothing.
+DWORD HeaderBlocks::OneLocation(std::string_view value) {
+  if (value.empty()) return 0;
+  if (location_.empty()) {
+    location_ = value;
+    return 0;
+  }
+  return value == location_ ? 0 : ERROR_HTTP_INVALID_SERVER_RESPONSE;
 }
 
 DWORD HeaderBlocks::TakePending() {
@@ -190,12 +204,13 @@ DWORD HeaderBlocks::TakePending() {
 
 DWORD HeaderBlocks::HeaderField(std::string_view name, std::string_view value) {
   if (EqualsNoCase(name, "location")) {
-    if (location_.empty()) location_ = value;  // the first that names one
+    return OneLocation(value);
   } else if (EqualsNoCase(name, "content-length")) {
-    // Two different lengths leave the body's end to whoever reads the reply: how one reply
-    // is made to pass for two. A length past libcurl's signed 64-bit size is dropped by it,
-    // and the body then read to the connection's close, so a cut-short body would pass for
-    // a whole one.
+    // The length is read here alone, libcurl told to ignore it, so one reply has one end
+    // whatever the release: libcurl 7.88 refused a field whose value only a fold gave, and
+    // later ones join the fold and read it. Two different lengths leave the body's end to
+    // whoever reads the reply: how one reply is made to pass for two. A length is counted,
+    // as a chunk's size is, in a signed 64-bit count; one past it is refused, never wrapped.
     return ForEachElement(value, [&](std::string_view element) -> DWORD {
       std::uint64_t length = 0;
       const char* end = element.data() + element.size();
@@ -244,7 +259,7 @@ void HeaderBlocks::EndOfBlock() {
   // holds is current; a 1xx is interim; anything else is the final response.
   redirects_ = IsRedirectStatus(status_) && !location_.empty();
   if (status_ >= 200 && !redirects_) final_ = true;
-  endsAtHeaders_ = status_ == 304 && !location_.empty();
+  endsAtHeaders_ = final_ && (!MayHaveABody() || BodyLength() == 0);
 }
 
 void HeaderBlocks::BodyStarted() {

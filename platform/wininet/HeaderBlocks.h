@@ -34,11 +34,17 @@ class HeaderBlocks {
   bool Redirects() const { return redirects_; }
   // Where the redirect leads, as the server wrote it; set while Redirects() holds.
   const std::string& Location() const { return location_; }
-  // The final response is a 304 that names a Location: it has no body, whatever else
-  // it says, and the fetch ends at its headers.
+  // The final response has no body, whatever else it says (a 204 or a 304), or one its
+  // Content-Length gives as empty: the fetch ends at its headers.
   bool EndsAtItsHeaders() const { return endsAtHeaders_; }
   // The final response has a body, in the chunked coding.
-  bool BodyChunked() const { return final_ && chunked_ && status_ != 204 && status_ != 304; }
+  bool BodyChunked() const { return final_ && chunked_ && MayHaveABody(); }
+  // The length of the final response's body, when its Content-Length frames it: the
+  // chunked coding, where both are named, frames it instead (RFC 9112, 6.3).
+  std::optional<std::int64_t> BodyLength() const {
+    if (!final_ || chunked_ || !MayHaveABody()) return std::nullopt;
+    return contentLength_;
+  }
 
  private:
   DWORD Judge(std::string_view line);
@@ -46,9 +52,12 @@ class HeaderBlocks {
   DWORD FieldLine(std::string_view line);
   DWORD Unfold(std::string_view line);
   DWORD TakePending();
+  DWORD AfterLocation(std::string_view name, std::string_view line);
+  DWORD OneLocation(std::string_view value);
   DWORD HeaderField(std::string_view name, std::string_view value);
   DWORD TrailerLine(std::string_view line) const;
   void EndOfBlock();
+  bool MayHaveABody() const { return status_ != 204 && status_ != 304; }
 
   std::size_t bytes_ = 0;
   long status_ = 0;

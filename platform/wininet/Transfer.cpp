@@ -356,8 +356,11 @@ bool Transfer::Impl::SetTransferOptions() {
   set(CURLOPT_HEADERFUNCTION, &Impl::OnHeader);
   set(CURLOPT_HEADERDATA, this);
   set(CURLOPT_WRITEFUNCTION, &Impl::OnBody);
-  // The chunked framing comes to us as sent and is read by BodyFraming, not libcurl.
+  // The body's framing comes to us as sent and is read by BodyFraming, not libcurl: the
+  // chunked coding, and the Content-Length, which libcurl would otherwise end the body at by
+  // its own reading of the field.
   set(CURLOPT_HTTP_TRANSFER_DECODING, 0L);
+  set(CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
   set(CURLOPT_WRITEDATA, this);
   return set.Ok() && tls.Attach(curl.easy);
 }

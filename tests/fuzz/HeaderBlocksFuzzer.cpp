@@ -3,15 +3,17 @@
 // body, fed line by line as libcurl hands the lines over. A line that starts with a NUL (which
 // libcurl never passes on in a header) stands for body bytes arriving there. Every verdict is
 // checked against a model of its own, read from RFC 9110 and 9112: the status line, the field
-// lines, folds joined to the field before them, the framing fields, a redirect taken at its
-// first Location, the trailer after the final response, and the bound on all the bytes.
+// lines, folds joined to the field before them, the framing fields, one Location a reply, a
+// redirect taken at the line after its Location, the trailer after the final response, and
+// the bound on all the bytes.
 //
 // Each input is read twice. Once as it is, the redirect followed as soon as it is known, as
-// the transfer does. Once with what follows a redirect's Location fed on, which must all be
-// let pass unread until the next reply's status line; for some inputs after an interim reply
-// that leaves only part of the input within the bound.
+// the transfer does. Once with what follows the line after a redirect's Location fed on,
+// which must all be let pass unread until the next reply's status line; for some inputs after
+// an interim reply that leaves only part of the input within the bound.
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,8 +66,7 @@ struct Model {
   bool field = false;  // a field is in hand, which a fold goes on
   std::string name, value;
   fuzzrules::Framing framing;  // of the fields complete so far
-  bool anyLocation = false;    // a Location of it named a target
-  std::string location;
+  std::string location;        // the first Location of it that named a target
   bool endsAtHeaders = false;
 
   // Whether the line is taken.
@@ -85,18 +86,33 @@ struct Model {
       if (!field) return false;
       const std::string_view more = fuzzrules::Trim(text);
       if (!more.empty()) value += value.empty() ? std::string(more) : " " + std::string(more);
-      return Redirect();
+      return true;
     }
     if (!FieldDone() || !fuzzrules::IsFieldLine(text)) return false;
     const std::size_t colon = text.find(':');
-    name = text.substr(0, colon);
-    value = fuzzrules::Trim(text.substr(colon + 1));
+    const std::string_view lineName = text.substr(0, colon);
+    const std::string_view lineValue = fuzzrules::Trim(text.substr(colon + 1));
+    // A 3xx but 304 is followed once the field after its Location that names a target shows
+    // that no fold goes on it; that field is judged, and refused if it names another target.
+    if (IsRedirect(status) && !location.empty()) {
+      redirects = true;
+      return !IsOtherLocation(lineName, lineValue);
+    }
+    name = lineName;
+    value = lineValue;
     field = true;
-    return Redirect();
+    return true;
   }
 
   // The final response's body is in the chunked coding when it has one and its fields say so.
   bool ChunkedBody() const { return final && framing.chunked && status != 204 && status != 304; }
+  // Otherwise its length frames it, when it has one.
+  std::optional<std::int64_t> BodyLength() const {
+    if (!final || framing.chunked || status == 204 || status == 304 || !framing.anyLength) {
+      return std::nullopt;
+    }
+    return static_cast<std::int64_t>(framing.length);
+  }
 
   void BodyStarted() {
     if (!redirects) final = true;
@@ -114,29 +130,29 @@ struct Model {
     return status != 0;
   }
 
+  // A Location that names a target other than the first one did (RFC 9110, 5.3 and 10.2.2).
+  bool IsOtherLocation(std::string_view fieldName, std::string_view fieldValue) const {
+    return EqualsNoCase(fieldName, "location") && !fieldValue.empty() && !location.empty() &&
+           fieldValue != location;
+  }
+
   // The field in hand is complete; whether it is sound.
   bool FieldDone() {
     if (!field) return true;
     field = false;
-    if (EqualsNoCase(name, "location") && !value.empty()) anyLocation = true;
+    if (IsOtherLocation(name, value)) return false;
+    if (EqualsNoCase(name, "location") && location.empty()) location = value;
     framing.Field(name, value);
     return framing.Valid();
   }
 
-  // A 3xx but 304 is followed at the first Location that names a target, as soon as it does.
-  bool Redirect() {
-    if (IsRedirect(status) && !anyLocation && EqualsNoCase(name, "location") && !value.empty()) {
-      redirects = true;
-      location = value;
-    }
-    return true;
-  }
-
+  // A block without a body, by its status or its length, ends the fetch at its headers.
   bool EndOfBlock() {
     if (!FieldDone()) return false;
     inBlock = false;
-    if (status >= 200) final = true;
-    endsAtHeaders = status == 304 && anyLocation;
+    redirects = IsRedirect(status) && !location.empty();
+    if (status >= 200 && !redirects) final = true;
+    endsAtHeaders = final && (status == 204 || status == 304 || BodyLength() == 0);
     return true;
   }
 };
@@ -181,11 +197,12 @@ void Read(std::string_view input, bool followAtOnce) {
     Require(!(blocks.Redirects() && blocks.FinalDone()));
     Require(!blocks.EndsAtItsHeaders() || blocks.FinalDone());
     Require(blocks.BodyChunked() == model.ChunkedBody());
+    Require(blocks.BodyLength() == model.BodyLength());
     if (fuzzrules::Text(line).empty() && !blocks.Redirects()) {
       Require(blocks.EndsAtItsHeaders() == model.endsAtHeaders);
     }
     if (blocks.Redirects()) {
-      // A redirect is a 3xx other than 304, and leads where its first Location says, trimmed.
+      // A redirect is a 3xx other than 304, and leads where its Location says, trimmed.
       Require(IsRedirect(model.status));
       const std::string& location = blocks.Location();
       Require(location == model.location);

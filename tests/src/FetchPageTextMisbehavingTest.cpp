@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"/page", {Send(ChunkedWithTrailer("Checksum: 1\r\n"))}}},
                          0,
                          "abc"},
-        // libcurl's size type is signed: it would drop this length and read to the close.
+        // Past a signed 64-bit count, as libcurl's size is: refused, never wrapped.
         MisbehaviourCase{
             "LengthPastWhatTheTransferCanHold",
             {{"/page",
@@ -360,12 +360,26 @@ INSTANTIATE_TEST_SUITE_P(
                           {"/page?next", {Send(HttpResponse(200, "queried"))}}},
                          0,
                          "queri"},
-        // A fold is joined to the field before it, as libcurl 8.23 joins it before we see it.
+        // A fold is joined to the field before it, as libcurl 8.23 joins it before we see it:
+        // one that goes on a target leaves a space in it, which no URL holds.
         MisbehaviourCase{"RedirectWhoseLocationIsFolded",
                          {{"/page", {Send(HttpResponse(302, "moved", "Location:\r\n /final\r\n"))}},
                           {"/final", {Send(HttpResponse(200, "final"))}}},
                          0,
                          "final"},
+        MisbehaviourCase{
+            "RedirectWhoseTargetGoesOnInAFold",
+            {{"/page", {Send(HttpResponse(302, "moved", "Location: /fi\r\n nal\r\n"))}},
+             {"/fi", {Send(HttpResponse(200, "fi"))}},
+             {"/fi%20nal", {Send(HttpResponse(200, "fi nal"))}}},
+            ERROR_HTTP_REDIRECT_FAILED,
+            ""},
+        MisbehaviourCase{
+            "RedirectWhoseLocationIsFollowedByAnEmptyFold",
+            {{"/page", {Send(HttpResponse(302, "moved", "Location: /final\r\n \r\n"))}},
+             {"/final", {Send(HttpResponse(200, "final"))}}},
+            0,
+            "final"},
         MisbehaviourCase{"RedirectToAFourDigitStatus",
                          {{"/page", {Send(Redirect("/next"))}},
                           {"/next", {Send("HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok")}}},
@@ -418,11 +432,25 @@ INSTANTIATE_TEST_SUITE_P(
                          "",
                          nullptr,
                          1},
+        // A Location names one target: a second that names another is refused, in a redirect
+        // and in a reply of any other status, where it may come anywhere in the head.
         MisbehaviourCase{
-            "TwoDifferentLocationsTheFirstWins",
+            "TwoDifferentLocationsAreRefused",
             {{"/page", {Send(HttpResponse(302, "", "Location: /first\r\nLocation: /second\r\n"))}},
              {"/first", {Send(HttpResponse(200, "first"))}},
              {"/second", {Send(HttpResponse(200, "second"))}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{
+            "TwoDifferentLocationsInAFinalReply",
+            {{"/page",
+              {Send(HttpResponse(200, "hello", "Location: /a\r\nX: 1\r\nLocation: /b\r\n"))}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{
+            "ALocationRepeatedIsOne",
+            {{"/page", {Send(HttpResponse(302, "", "Location: /first\r\nLocation:  /first \r\n"))}},
+             {"/first", {Send(HttpResponse(200, "first"))}}},
             0,
             "first"},
         MisbehaviourCase{
@@ -456,12 +484,28 @@ INSTANTIATE_TEST_SUITE_P(
             ERROR_INTERNET_INVALID_PROXY_REQUEST,
             "",
             "https://moon.invalid/page"},
+        // The line after a redirect's Location shows whether a fold goes on it, and is judged as
+        // any field line is; the lines after that are not read.
         MisbehaviourCase{
-            "LinesAfterARedirectsLocationAreNotRead",
-            {{"/page", {Send(HttpResponse(302, "", "Location: /final\r\nno colon here\r\n"))}},
+            "LinesPastTheOneAfterARedirectsLocationAreNotRead",
+            {{"/page",
+              {Send(HttpResponse(302, "", "Location: /final\r\nX: 1\r\nno colon here\r\n"))}},
              {"/final", {Send(HttpResponse(200, "final"))}}},
             0,
             "final"},
+        MisbehaviourCase{
+            "LineAfterARedirectsLocationWithoutAColon",
+            {{"/page", {Send(HttpResponse(302, "", "Location: /final\r\nno colon here\r\n"))}},
+             {"/final", {Send(HttpResponse(200, "final"))}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{
+            "LineAfterARedirectsLocationPastLibcurlsLineLimit",
+            {{"/page",
+              {Send(HttpResponse(302, "", "Location: /final\r\nX-Long: " + kLongLine + "\r\n"))}},
+             {"/final", {Send(HttpResponse(200, "final"))}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
         MisbehaviourCase{"FoldBeforeTheFirstField",
                          {{"/page",
                            {Send("HTTP/1.1 200 OK\r\n X-Odd: 1\r\nContent-Length: 5\r\n\r\n"
@@ -503,6 +547,27 @@ INSTANTIATE_TEST_SUITE_P(
             {{"/page", {Send("HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nokEXTRA")}}},
             ERROR_HTTP_INVALID_SERVER_RESPONSE,
             ""},
+        // The length is read by the same rules on every release, libcurl told to ignore it; a
+        // fold goes on it as on any field, and the server here leaves the connection open.
+        MisbehaviourCase{"FoldedLength",
+                         {{"/page", {Send(WithBody("Content-Length:\r\n 5\r\n", "hello"))}}},
+                         0,
+                         "hello"},
+        MisbehaviourCase{
+            "FoldedLengthOfTwoNumbers",
+            {{"/page", {Send(WithBody("Content-Length: 5\r\n 6\r\n", "hello!")), Close()}}},
+            ERROR_HTTP_INVALID_SERVER_RESPONSE,
+            ""},
+        MisbehaviourCase{
+            "BodyEndsAtItsLengthWhateverFollows",
+            {{"/page",
+              {Send(WithBody("Content-Length: 5\r\n", "helloHTTP/1.1 200 OK\r\n")), Close()}}},
+            0,
+            "hello"},
+        MisbehaviourCase{"EmptyBodyByItsLength",
+                         {{"/page", {Send(WithBody("Content-Length: 0\r\n", ""))}}},
+                         0,
+                         ""},
         MisbehaviourCase{"LengthWithAPlusSign",
                          {{"/page", {Send("HTTP/1.1 200 OK\r\nContent-Length: +2\r\n\r\nok")}}},
                          ERROR_HTTP_INVALID_SERVER_RESPONSE,

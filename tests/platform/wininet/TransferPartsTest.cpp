@@ -160,7 +160,15 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    false,
                    true},
-        BlocksCase{"NotModifiedAlone", {"HTTP/1.1 304 Not Modified", ""}, 0, true, false, false},
+        BlocksCase{"NotModifiedAlone", {"HTTP/1.1 304 Not Modified", ""}, 0, true, false, true},
+        BlocksCase{
+            "EmptyByItsLength", {"HTTP/1.1 200 OK", "Content-Length: 0", ""}, 0, true, false, true},
+        BlocksCase{"ChunkedOverAnEmptyLength",
+                   {"HTTP/1.1 200 OK", "Content-Length: 0", "Transfer-Encoding: chunked", ""},
+                   0,
+                   true,
+                   false,
+                   false},
         BlocksCase{"RedirectThenFinal",
                    {"HTTP/1.1 302 Found", "Location: /b", "", "HTTP/1.1 200 OK", ""},
                    0,
@@ -294,7 +302,53 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    false},
         BlocksCase{"FoldedLineIsJoinedToTheFieldBefore",
-                   {"HTTP/1.1 302 Found", "Location:", " /b"},
+                   {"HTTP/1.1 302 Found", "Location:", " /b", "X: 1"},
+                   0,
+                   false,
+                   true,
+                   false,
+                   "/b"},
+        // Only the line after a Location shows whether a fold goes on it.
+        BlocksCase{"LocationWaitsForTheLineAfterIt",
+                   {"HTTP/1.1 302 Found", "Location: /b"},
+                   0,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"FoldGoesOnALocationThatNamesATarget",
+                   {"HTTP/1.1 302 Found", "Location: /b", "\tc", "X: 1"},
+                   0,
+                   false,
+                   true,
+                   false,
+                   "/b c"},
+        BlocksCase{"FoldOfWhitespaceAloneAddsNothingToALocation",
+                   {"HTTP/1.1 302 Found", "Location: /b", "  ", ""},
+                   0,
+                   false,
+                   true,
+                   false,
+                   "/b"},
+        BlocksCase{"LineAfterALocationIsJudged",
+                   {"HTTP/1.1 302 Found", "Location: /b", "no colon"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"FoldAfterALocationIsJudged",
+                   {"HTTP/1.1 302 Found", "Location: /b", " c\rd"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"SecondLocationNamingAnotherTarget",
+                   {"HTTP/1.1 302 Found", "Location: /b", "Location: /c"},
+                   kInvalid,
+                   false,
+                   false,
+                   false},
+        BlocksCase{"SecondLocationNamingTheSameTarget",
+                   {"HTTP/1.1 302 Found", "Location: /b", "Location:  /b "},
                    0,
                    false,
                    true,
@@ -308,15 +362,28 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         BlocksCase{
             "FoldBeforeTheFirstField", {"HTTP/1.1 200 OK", " X: 1"}, kInvalid, false, false, false},
-        BlocksCase{"RedirectIsTakenAtItsFirstLocation",
-                   {"HTTP/1.1 302 Found", "Location: /first", "Location: /second", "no colon"},
-                   0,
+        BlocksCase{"TwoLocationsInAFinalReply",
+                   {"HTTP/1.1 200 OK", "Location: /a", "X: 1", "Location: /b", ""},
+                   kInvalid,
                    false,
+                   false,
+                   false},
+        BlocksCase{"ALocationRepeatedInAFinalReply",
+                   {"HTTP/1.1 200 OK", "Location: /a", "Location:", "Location: \t/a", ""},
+                   0,
                    true,
                    false,
-                   "/first"},
+                   false},
+        BlocksCase{
+            "LinesPastTheOneAfterALocationAreNotRead",
+            {"HTTP/1.1 302 Found", "Location: /first", "X: 1", "Location: /second", "no colon"},
+            0,
+            false,
+            true,
+            false,
+            "/first"},
         BlocksCase{"EmptyLocationThenOneThatNamesATarget",
-                   {"HTTP/1.1 302 Found", "Location:", "Location: /b"},
+                   {"HTTP/1.1 302 Found", "Location:", "Location: /b", ""},
                    0,
                    false,
                    true,
@@ -375,8 +442,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    false,
                    false},
-        BlocksCase{"StatusWithoutAReasonPhrase", {"HTTP/1.1 204", ""}, 0, true, false, false},
-        BlocksCase{"StatusEndedByABareLineFeed", {"HTTP/1.1 204\n", "\n"}, 0, true, false, false},
+        BlocksCase{"StatusWithoutAReasonPhrase", {"HTTP/1.1 204", ""}, 0, true, false, true},
+        BlocksCase{"StatusEndedByABareLineFeed", {"HTTP/1.1 204\n", "\n"}, 0, true, false, true},
         BlocksCase{
             "StatusWithALetterForItsLastDigit", {"HTTP/1.1 20x OK"}, kInvalid, false, false, false},
         BlocksCase{"FoldedTrailerLineWithAColon",
@@ -428,14 +495,16 @@ TEST(HeaderBlocks, AllBlocksTogetherAreBounded) {
   EXPECT_LE(sent, HeaderBlocks::kMaxBytes + filler.size());
 }
 
-// --- The body's framing: the chunked coding read from its bytes, in one delivery or in many.
+// --- The body's framing: the chunked coding or the length read from its bytes, in one
+// delivery or in many.
 
 struct FramingCase {
   const char* name;
-  std::string bytes;  // after the head of a chunked 200
+  std::string bytes;  // after the head of a 200 with `framing`
   DWORD code;         // 0: every byte was taken
   std::string body;   // what reached the body buffer before the verdict
   bool complete;
+  std::vector<std::string> framing = {"Transfer-Encoding: chunked"};  // its field lines
   friend void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -447,9 +516,9 @@ TEST_P(BodyFramingTest, ReadsTheSameInOneDeliveryOrByteByByte) {
   for (const std::size_t step : {c.bytes.size(), std::size_t{1}}) {
     SCOPED_TRACE(step == 1 ? "byte by byte" : "in one delivery");
     HeaderBlocks blocks;
-    for (const char* line : {"HTTP/1.1 200 OK\r\n", "Transfer-Encoding: chunked\r\n", "\r\n"}) {
-      ASSERT_EQ(blocks.Line(line), 0u);
-    }
+    ASSERT_EQ(blocks.Line("HTTP/1.1 200 OK\r\n"), 0u);
+    for (const std::string& line : c.framing) ASSERT_EQ(blocks.Line(line + "\r\n"), 0u);
+    ASSERT_EQ(blocks.Line("\r\n"), 0u);
     wininet::BodyFraming framing;
     BodyBuffer body(1 << 16);
     std::string target(1 << 16, '\0');
@@ -498,12 +567,24 @@ INSTANTIATE_TEST_SUITE_P(
         FramingCase{"WhatFollowsTheEndIsNotRead", "3\r\nabc\r\n0\r\n\r\nHTTP/1.1 200 OK", 0, "abc",
                     true},
         FramingCase{"CutShortInAChunk", "5\r\nabc", 0, "abc", false},
-        FramingCase{"CutShortInTheTrailer", "3\r\nabc\r\n0\r\nChecks", 0, "abc", false}),
+        FramingCase{"CutShortInTheTrailer", "3\r\nabc\r\n0\r\nChecks", 0, "abc", false},
+        // What follows a body of its length is not read: no second reply is made of it.
+        FramingCase{
+            "LengthEndsTheBody", "helloHTTP/1.1 200 OK", 0, "hello", true, {"Content-Length: 5"}},
+        FramingCase{"LengthCutShort", "hel", 0, "hel", false, {"Content-Length: 5"}},
+        FramingCase{"LengthGivenByAFold", "hello!", 0, "hello", true, {"Content-Length:", " 5"}},
+        FramingCase{"LengthOfAList", "hello!", 0, "hello", true, {"Content-Length: 5, 5"}},
+        FramingCase{"ChunkedOverALength",
+                    "5\r\nhello\r\n0\r\n\r\n",
+                    0,
+                    "hello",
+                    true,
+                    {"Content-Length: 3", "Transfer-Encoding: chunked"}}),
     CaseName());
 
-TEST(BodyFraming, ABodyThatIsNotChunkedIsDeliveredAsItCame) {
+TEST(BodyFraming, ABodyNeitherChunkedNorOfALengthIsDeliveredAsItCame) {
   HeaderBlocks blocks;
-  for (const char* line : {"HTTP/1.1 200 OK\r\n", "Content-Length: 9\r\n", "\r\n"}) {
+  for (const char* line : {"HTTP/1.1 200 OK\r\n", "Server: x\r\n", "\r\n"}) {
     ASSERT_EQ(blocks.Line(line), 0u);
   }
   wininet::BodyFraming framing;
@@ -512,16 +593,20 @@ TEST(BodyFraming, ABodyThatIsNotChunkedIsDeliveredAsItCame) {
   body.Begin(target, sizeof target);
   EXPECT_EQ(framing.Take("3\r\nabc\r\n", blocks, body), 0u);
   EXPECT_EQ(std::string(target, body.End()), "3\r\nabc\r\n");
+  EXPECT_FALSE(framing.Complete());
   EXPECT_FALSE(framing.CutShort(blocks));
 }
 
-TEST(BodyFraming, ANoContentReplyHasNoChunkedBody) {
-  HeaderBlocks blocks;
-  for (const char* line :
-       {"HTTP/1.1 204 No Content\r\n", "Transfer-Encoding: chunked\r\n", "\r\n"}) {
-    ASSERT_EQ(blocks.Line(line), 0u);
+TEST(BodyFraming, ANoContentReplyHasNoFramedBody) {
+  for (const char* framing : {"Transfer-Encoding: chunked\r\n", "Content-Length: 5\r\n"}) {
+    SCOPED_TRACE(framing);
+    HeaderBlocks blocks;
+    for (const char* line : {"HTTP/1.1 204 No Content\r\n", framing, "\r\n"}) {
+      ASSERT_EQ(blocks.Line(line), 0u);
+    }
+    EXPECT_TRUE(blocks.EndsAtItsHeaders());
+    EXPECT_FALSE(wininet::BodyFraming().CutShort(blocks));
   }
-  EXPECT_FALSE(wininet::BodyFraming().CutShort(blocks));
 }
 
 // --- Where a Location leads: the examples of RFC 3986, 5.4, from its base.
