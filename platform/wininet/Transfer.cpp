@@ -23,16 +23,17 @@ namespace wininet {
 namespace {
 
 // libcurl's 16 KiB default receive buffer costs a round through the transfer loop per
-// 16 KiB, which shows against curl's own tool on a fast download; larger buffers gain
-// little more and cost memory, since up to three of them may be staged.
-constexpr long kReceiveBufferSize = 128 * 1024;
+// 16 KiB, which shows against curl's own tool on a fast download. At 256 KiB a receive takes
+// as much as the bare reader's does; beyond, the buffer and the stage, up to two buffers,
+// no longer fit a core's cache beside each other.
+constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 10;
 // libcurl reads on while the socket has data. Once this much is staged, the transfer is paused
 // from inside the write callback: libcurl still hands over the rest of the receive buffer it
 // is delivering, which the stage has room for, and then ends its round. Refusing a delivery
 // instead would make libcurl copy the rest of that buffer into one of its own, and hand it
 // over again once unpaused.
-constexpr std::size_t kPauseAtStaged = 2 * static_cast<std::size_t>(kReceiveBufferSize);
+constexpr std::size_t kPauseAtStaged = static_cast<std::size_t>(kReceiveBufferSize);
 constexpr std::size_t kMaxStaged = kPauseAtStaged + kReceiveBufferSize;
 
 void GlobalInitOnce() {
