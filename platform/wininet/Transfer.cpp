@@ -23,11 +23,18 @@ namespace wininet {
 namespace {
 
 // libcurl's 16 KiB default receive buffer costs a round through the transfer loop per
-// 16 KiB, which shows against curl's own tool on a fast download; larger buffers gain
-// little more and cost memory, since up to two of them may be staged.
-constexpr long kReceiveBufferSize = 128 * 1024;
+// 16 KiB, which shows against curl's own tool on a fast download. At 256 KiB a receive takes
+// as much as the bare reader's does; beyond, the buffer and the stage, up to two buffers,
+// no longer fit a core's cache beside each other.
+constexpr long kReceiveBufferSize = 256 * 1024;
 constexpr long kMaxRedirects = 10;
-constexpr std::size_t kMaxStaged = 2 * static_cast<std::size_t>(kReceiveBufferSize);
+// libcurl reads on while the socket has data. Once this much is staged, the transfer is paused
+// from inside the write callback: libcurl still hands over the rest of the receive buffer it
+// is delivering, which the stage has room for, and then ends its round. Refusing a delivery
+// instead would make libcurl copy the rest of that buffer into one of its own, and hand it
+// over again once unpaused.
+constexpr std::size_t kPauseAtStaged = static_cast<std::size_t>(kReceiveBufferSize);
+constexpr std::size_t kMaxStaged = kPauseAtStaged + kReceiveBufferSize;
 
 void GlobalInitOnce() {
   static std::once_flag once;
@@ -152,7 +159,7 @@ struct Transfer::Impl {
   BodyFraming framing;
   BodyBuffer body{kMaxStaged};
   ReceiveClock clock;
-  bool paused = false;  // libcurl holds a delivery the stage could not take
+  bool paused = false;  // by PauseOnceStaged, or holding a delivery the stage could not take
   Outcome outcome;
   bool started = false;  // the first request went out
   Hops hops;
@@ -166,6 +173,7 @@ struct Transfer::Impl {
   bool SetTransferOptions();
   void SaveCookies();
   void FollowRedirect();
+  void PauseOnceStaged();
   template <typename Enough>
   void Drive(Enough enough);
   DWORD FailureCode() const {
@@ -219,10 +227,7 @@ std::size_t Transfer::Impl::OnHeader(char* data, std::size_t size, std::size_t c
 std::size_t Transfer::Impl::OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto& self = *static_cast<Impl*>(user);
   const std::size_t length = size * count;
-  // Only a safety valve: the transfer is driven only while the caller's buffer is not
-  // full and nothing is staged, and one turn of the loop reads one receive buffer, so
-  // staging holds at most about that much. Pausing on every delivery instead would make
-  // libcurl copy what it holds back again each time it is unpaused.
+  // Only a safety valve: PauseOnceStaged ends libcurl's round before the stage can overflow.
   if (!self.body.Fits(length)) {
     self.paused = true;
     return CURL_WRITEFUNC_PAUSE;
@@ -234,7 +239,16 @@ std::size_t Transfer::Impl::OnBody(char* data, std::size_t size, std::size_t cou
     return 0;
   }
   if (self.framing.Complete()) self.outcome.Finish(CURLE_OK);
+  self.PauseOnceStaged();
   return length;
+}
+
+void Transfer::Impl::PauseOnceStaged() {
+  if (paused || outcome.Ended() || body.Staged() < kPauseAtStaged) return;
+  paused = true;
+  if (curl_easy_pause(curl.easy, CURLPAUSE_RECV) != CURLE_OK) {
+    outcome.Fail(ERROR_INTERNET_INTERNAL_ERROR);
+  }
 }
 
 // A new connection is being made, for the first request or a redirect's: until it is up,
@@ -427,8 +441,8 @@ DWORD Transfer::Read(char* buffer, DWORD toRead, DWORD& read) {
   Impl& self = *impl_;
   self.body.Begin(buffer, toRead);
   if (!self.body.TargetFull() && self.paused) {
-    // Unpausing hands over what libcurl held back, through OnBody, before it returns. The
-    // time the transfer stood paused was the caller's, not the server's silence.
+    // Unpausing hands over what libcurl held back, if anything, through OnBody, before it
+    // returns. The time the transfer stood paused was the caller's, not the server's silence.
     self.paused = false;
     self.clock.Touch(ReceiveClock::Clock::now());
     if (curl_easy_pause(self.curl.easy, CURLPAUSE_CONT) != CURLE_OK) {

@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/win32/ErrorCodes.h"
 #include "platform/win32/LastError.h"
@@ -80,6 +83,46 @@ TEST_F(WinInet, EveryReadIsFullUntilTheBodyEnds) {
   ASSERT_EQ(sizes.size(), 13u);
   for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], 8097u);
   EXPECT_EQ(sizes.back(), 100'000u - 12 * 8097u);
+  EXPECT_TRUE(InternetCloseHandle(request));
+}
+
+// Bytes that show where they stood: a byte lost, doubled or moved changes what follows.
+std::string Numbered(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 131 + i / 251) % 256);
+  return body;
+}
+
+TEST_F(WinInet, ABodyThatOutrunsTheReadsComesWholeAndInOrder) {
+  // Written at once, it waits on the socket, so libcurl's rounds stage more than a read takes
+  // and the transfer is paused and resumed many times.
+  const std::string body = Numbered(3'000'000);
+  server_.Route("/fast", {Send(HttpResponse(200, body))});
+  HINTERNET request = InternetOpenUrlA(session_, server_.Url("/fast").c_str(), nullptr, 0, 0, 0);
+  ASSERT_NE(request, nullptr);
+  std::string received;
+  const std::vector<DWORD> sizes = ReadSizes(request, 8097, received);
+  EXPECT_TRUE(received == body) << received.size() << " bytes";
+  ASSERT_EQ(sizes.size(), 3'000'000u / 8097 + 1);
+  EXPECT_EQ(sizes.back(), 3'000'000u % 8097);
+  EXPECT_TRUE(InternetCloseHandle(request));
+}
+
+TEST_F(WinInet, TimeTheCallerTakesBetweenReadsIsNoSilence) {
+  wininet_testing::SetTimeouts(std::chrono::milliseconds(5000), std::chrono::milliseconds(300));
+  const std::string body = Numbered(2'000'000);
+  server_.Route("/fast", {Send(HttpResponse(200, body))});
+  HINTERNET request = InternetOpenUrlA(session_, server_.Url("/fast").c_str(), nullptr, 0, 0, 0);
+  wininet_testing::RestoreDefaultTimeouts();
+  ASSERT_NE(request, nullptr);
+  std::string buffer(8097, '\0');
+  DWORD n = 0;
+  ASSERT_TRUE(InternetReadFile(request, buffer.data(), 8097, &n));
+  std::string received(buffer, 0, n);
+  // The transfer stands paused with its stage full: the wait is the caller's, not the server's.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ReadSizes(request, 8097, received);
+  EXPECT_TRUE(received == body) << received.size() << " bytes";
   EXPECT_TRUE(InternetCloseHandle(request));
 }
 
