@@ -66,14 +66,11 @@ ci_stage() {
   # Local, so not passed on to the scripts, whose steps have their own label.
   local STEP_LABEL="== ci"
   shift 3
-  ci_cpu_seconds
-  cpu=$CI_CPU_SECONDS
   export MOONPEEK_STEP_FILE=$CI_LOGS/${name// /-}.step
   : >"$MOONPEEK_STEP_FILE"
   echo
   step "stage $name: $*" $((limit * 60)) "$@" || status=$?
-  ci_cpu_seconds
-  cpu=$((CI_CPU_SECONDS - cpu))
+  cpu=$STEP_CPU_SECONDS
   if ((status == 0)); then
     result=passed
   elif ((STEP_RAN_OUT)); then
@@ -89,21 +86,6 @@ ci_stage() {
   printf '%s\t%s\t%s\t%s\n' "$name" "$STEP_SECONDS" "$cpu" "$result${where:+ ($where)}" \
     >>"$CI_TABLE"
   return "$status"
-}
-
-# ci_cpu_seconds: sets CI_CPU_SECONDS to the processor time, user and system, of every process
-# this shell has waited for: a stage's whole tree, as each of its processes waits for its own.
-# (times writes to a file in this shell: in a command substitution it would count a new
-# process's children.)
-ci_cpu_seconds() {
-  local file=$CI_LOGS/times.$BASHPID
-  times >"$file"
-  CI_CPU_SECONDS=$(awk 'NR == 2 {
-      total = 0
-      for (i = 1; i <= 2; i++) { split($i, part, /[ms]/); total += part[1] * 60 + part[2] }
-      printf "%d\n", total
-    }' "$file")
-  rm -f "$file"
 }
 
 # ci_descendants: the process ids under the run's, from one listing of every process's parent
