@@ -85,6 +85,19 @@ root_options() {
   if [[ "$1" == sid ]]; then ROOT_OPTIONS+=(--aptopt='Acquire::Check-Valid-Until "false"'); fi
 }
 
+# same_files CHECKED OTHER DIFF: whether the package OTHER holds the package CHECKED's files:
+# each file's mode, owner, size and name (and a link's target), not the dates. It prints "the
+# same bytes" or "the same files" when they agree; otherwise it fails, with the difference in
+# DIFF and on standard error.
+same_files() {
+  files() { dpkg-deb --contents "$1" | awk '{ $4 = $5 = ""; print }'; }
+  if ! diff -u <(files "$1") <(files "$2") >"$3"; then
+    cat "$3" >&2
+    return 1
+  fi
+  if cmp -s "$1" "$2"; then echo "the same bytes"; else echo "the same files"; fi
+}
+
 # AS_CALLER: the words that run a command as the user who called sudo (none when no one did,
 # or the script is not root), so that what it writes in the checkout is the checkout's user's;
 # as_caller COMMAND... runs it so. step takes "${AS_CALLER[@]}" in front of its command.
